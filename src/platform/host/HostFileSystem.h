@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/DriveMap.h"
+#include "platform/FileSystem.h"
+
+namespace zephyra {
+
+class FaultInjector;  // platform/host/FaultInjector.h
+
+// The DOS file services on the host's file system: drive letters mounted on host directories,
+// 8.3 names (with generated aliases) over host names, DOS attributes from host permissions.
+class HostFileSystem final : public FileSystem {
+  public:
+    explicit HostFileSystem(DriveMap drives);
+    ~HostFileSystem() override;
+    HostFileSystem(const HostFileSystem&) = delete;
+    HostFileSystem& operator=(const HostFileSystem&) = delete;
+
+    FaultInjector& faults();  // reachable only from tests
+    const DriveMap& drives() const { return drives_; }
+
+    int findEntry(std::string_view spec, int searchAttr, DirEntry& entry) override;
+    int setFileAttributes(std::string_view name, int attributes) override;
+    FileError deleteFile(std::string_view name) override;
+
+    FileResult<FileHandle> open(std::string_view name, OpenMode mode) override;
+    FileResult<std::uint64_t> length(FileHandle file) override;
+    FileError seek(FileHandle file, std::uint64_t offset) override;
+    FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) override;
+    FileError write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+    void close(FileHandle file) override;
+
+  private:
+    struct OpenFile {
+        int fd;
+        std::string name;  // the DOS name it was opened by, for the fault injector
+    };
+    struct FileId {
+        std::uint64_t device, inode;
+        auto operator<=>(const FileId&) const = default;
+    };
+
+    struct Search;
+
+    const OpenFile* openFile(FileHandle file) const;
+    int nextSearchEntry(DirEntry& entry);
+
+    DriveMap drives_;
+    std::unique_ptr<FaultInjector> faults_;
+    std::unique_ptr<Search> search_;  // the one directory search in progress
+    std::map<FileHandle, OpenFile> files_;
+    FileHandle nextHandle_ = 5;  // after the five standard handles, as DOS numbers them
+    // The permission bits a file had when its read-only attribute was cleared, to give back.
+    std::map<FileId, std::uint32_t> clearedModes_;
+};
+
+}  // namespace zephyra
