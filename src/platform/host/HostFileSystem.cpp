@@ -1,0 +1,523 @@
+#include "platform/host/HostFileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "platform/host/DosNames.h"
+#include "platform/host/FaultInjector.h"
+
+namespace zephyra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t largestSize = std::numeric_limits<std::uint32_t>::max();
+
+// How far a DOS path could be followed on the host.
+enum class PathFault { None, NoDrive, NoPath, Unreadable };
+
+struct Resolved {
+    PathFault fault = PathFault::None;
+    int error = 0;                    // the errno value of an unreadable directory
+    fs::path dir;                     // the host directory holding the last component
+    bool subdirectory = false;        // dir lies below the drive's root
+    std::string last;                 // the last component in upper case; empty when the path
+                                      // names a directory itself
+    std::optional<std::string> host;  // the host name of the last component, when it exists
+};
+
+bool isDirectory(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The host name of the entry of dir whose DOS name is dosName. error is set when dir cannot be
+// read.
+std::optional<std::string> findHostName(const fs::path& dir, const std::string& dosName,
+                                        int& error) {
+    error = 0;
+    if (!dosNames::isValid(dosName)) return std::nullopt;
+    // A host name already in upper case is the DOS name of its entry (it comes first of all the
+    // names differing from it only in case), so the common case needs no listing.
+    struct stat st {};
+    if (::lstat((dir / dosName).c_str(), &st) == 0) return dosName;
+    std::vector<dosNames::Entry> entries;
+    error = dosNames::listDirectory(dir, entries);
+    if (error != 0) return std::nullopt;
+    const auto found = std::lower_bound(
+        entries.begin(), entries.end(), dosName,
+        [](const dosNames::Entry& e, const std::string& name) { return e.dos < name; });
+    if (found == entries.end() || found->dos != dosName) return std::nullopt;
+    return found->host;
+}
+
+// Follows a DOS path component by component. ".." never leaves the drive's root; names without a
+// drive are looked up in the current directory.
+Resolved resolve(const DriveMap& drives, std::string_view name) {
+    Resolved r;
+    fs::path base = drives.currentDirectory;
+    if (name.size() >= 2 && name[1] == ':') {
+        const char letter = dosNames::upper(name.substr(0, 1))[0];
+        if (letter < 'A' || letter > 'Z' || !drives.mounted(letter)) {
+            r.fault = PathFault::NoDrive;
+            return r;
+        }
+        base = *drives.roots[static_cast<std::size_t>(letter - 'A')];
+        name.remove_prefix(2);
+    }
+    std::vector<std::string> components;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('\\', start), name.size());
+        if (end > start) components.push_back(dosNames::upper(name.substr(start, end - start)));
+        start = end + 1;
+    }
+    const bool namesDirectory = name.empty() || name.back() == '\\';
+    fs::path here = base;
+    std::vector<std::string> hostParts;
+    const auto rebuild = [&] {
+        here = base;
+        for (const std::string& part : hostParts)
+            here /= part;
+    };
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string& component = components[i];
+        if (component == ".") continue;
+        if (component == "..") {
+            if (!hostParts.empty()) hostParts.pop_back();
+            rebuild();
+            continue;
+        }
+        int error = 0;
+        std::optional<std::string> host = findHostName(here, component, error);
+        if (error != 0) {
+            r.fault =
+                error == ENOENT || error == ENOTDIR ? PathFault::NoPath : PathFault::Unreadable;
+            r.error = error;
+            return r;
+        }
+        if (i + 1 == components.size() && !namesDirectory) {
+            r.last = component;
+            r.host = std::move(host);
+            break;
+        }
+        if (!host || !isDirectory(here / *host)) {
+            r.fault = PathFault::NoPath;
+            return r;
+        }
+        hostParts.push_back(std::move(*host));
+        here /= hostParts.back();
+    }
+    r.dir = here;
+    r.subdirectory = !hostParts.empty();
+    return r;
+}
+
+struct EntryInfo {
+    std::uint8_t attributes = 0;
+    std::uint64_t size = 0;
+    mode_t permissions = 0;
+    std::uint64_t device = 0, inode = 0;
+};
+
+// The DOS view of a host entry, following symbolic links; a dangling link is a system entry.
+std::optional<EntryInfo> inspect(int dirFd, const char* name, bool hidden) {
+    EntryInfo info;
+    if (hidden) info.attributes |= attr::Hidden;
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, 0) != 0) {
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+        info.attributes |= attr::System;
+        return info;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        info.attributes |= attr::Directory;
+    } else if (S_ISREG(st.st_mode)) {
+        info.attributes |= attr::Archive;
+        info.size = static_cast<std::uint64_t>(st.st_size);
+    } else {
+        info.attributes |= attr::System;
+    }
+    if ((st.st_mode & S_IWUSR) == 0) info.attributes |= attr::ReadOnly;
+    info.permissions = st.st_mode & 07777;
+    info.device = st.st_dev;
+    info.inode = st.st_ino;
+    return info;
+}
+
+std::optional<EntryInfo> inspect(const Resolved& r) {
+    return inspect(AT_FDCWD, (r.dir / *r.host).c_str(), r.host->front() == '.');
+}
+
+bool isSystem(const EntryInfo& info) {
+    return (info.attributes & attr::System) != 0;
+}
+bool isReadOnly(const EntryInfo& info) {
+    return (info.attributes & attr::ReadOnly) != 0;
+}
+bool isDirectory(const EntryInfo& info) {
+    return (info.attributes & attr::Directory) != 0;
+}
+
+enum class Access { Reading, Writing };
+
+FileError kindOf(int error, Access access) {
+    switch (error) {
+        case ENOENT:
+            return FileError::NotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return FileError::PathNotFound;
+        case EISDIR:
+        case ETXTBSY:
+        case EBUSY:
+            return FileError::AccessError;
+        case EACCES:
+        case EPERM:
+            return access == Access::Writing ? FileError::PermissionDenied : FileError::AccessError;
+        case EROFS:
+            return FileError::PermissionDenied;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return FileError::DiskFull;
+        case EMFILE:
+        case ENFILE:
+            return FileError::TooManyFiles;
+        default:
+            return FileError::NotReady;
+    }
+}
+
+FileError kindOf(const Resolved& r) {
+    switch (r.fault) {
+        case PathFault::None:
+            return FileError::None;
+        case PathFault::NoDrive:
+        case PathFault::NoPath:
+            return FileError::PathNotFound;
+        case PathFault::Unreadable:
+            break;
+    }
+    return kindOf(r.error, Access::Reading);
+}
+
+int searchStatus(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return findStatus::PathNotFound;
+        case EACCES:
+        case EPERM:
+            return findStatus::AccessDenied;
+        default:
+            return findStatus::NotReady;
+    }
+}
+
+int searchStatus(const Resolved& r) {
+    switch (r.fault) {
+        case PathFault::None:
+            return findStatus::Found;
+        case PathFault::NoDrive:
+            return findStatus::NotReady;
+        case PathFault::NoPath:
+            return findStatus::PathNotFound;
+        case PathFault::Unreadable:
+            break;
+    }
+    return searchStatus(r.error);
+}
+
+// An injected file error kind as a directory search reports it.
+int searchStatus(FileError kind) {
+    switch (kind) {
+        case FileError::PathNotFound:
+            return findStatus::PathNotFound;
+        case FileError::NotFound:
+            return findStatus::FileNotFound;
+        default:
+            return findStatus::NotReady;
+    }
+}
+
+// An injected file error kind as the attribute change reports it.
+int attributeStatus(FileError kind) {
+    switch (kind) {
+        case FileError::PathNotFound:
+            return findStatus::PathNotFound;
+        case FileError::NotFound:
+            return findStatus::FileNotFound;
+        case FileError::NotReady:
+            return findStatus::NotReady;
+        default:
+            return findStatus::AccessDenied;
+    }
+}
+
+}  // namespace
+
+// One directory read by find first and continued by find next: the names are read and sorted at
+// once, each entry is looked at only when its turn comes.
+struct HostFileSystem::Search {
+    int dirFd = -1;
+    std::string spec;
+    std::string pattern;
+    int searchAttr = 0;
+    std::vector<dosNames::Entry> entries;
+    std::size_t next = 0;
+
+    ~Search() {
+        if (dirFd >= 0) ::close(dirFd);
+    }
+};
+
+HostFileSystem::HostFileSystem(DriveMap drives)
+    : drives_(std::move(drives)), faults_(std::make_unique<FaultInjector>()) {}
+
+HostFileSystem::~HostFileSystem() {
+    for (const auto& [handle, file] : files_)
+        ::close(file.fd);
+}
+
+FaultInjector& HostFileSystem::faults() {
+    return *faults_;
+}
+
+int HostFileSystem::findEntry(std::string_view spec, int searchAttr, DirEntry& entry) {
+    if (spec.empty()) {
+        if (!search_) return findStatus::NoMoreEntries;
+        if (auto fault = faults_->take(FileOp::DirRead, search_->spec)) return searchStatus(*fault);
+        return nextSearchEntry(entry);
+    }
+    search_.reset();
+    if (auto fault = faults_->take(FileOp::DirRead, spec)) return searchStatus(*fault);
+
+    std::size_t split = spec.rfind('\\');
+    if (split == std::string_view::npos)
+        split = spec.size() >= 2 && spec[1] == ':' ? 1 : std::string_view::npos;
+    const std::string_view dirPart = spec.substr(0, split + 1);
+    const std::string pattern = dosNames::upper(spec.substr(split + 1));
+    const Resolved dir = resolve(drives_, dirPart);
+    if (dir.fault != PathFault::None) return searchStatus(dir);
+    if (pattern.empty()) return findStatus::FileNotFound;
+
+    auto search = std::make_unique<Search>();
+    search->dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (search->dirFd < 0) return searchStatus(errno);
+    search->spec = spec;
+    search->pattern = pattern;
+    search->searchAttr = searchAttr;
+    const bool wildcard = dosNames::hasWildcard(pattern);
+    if (wildcard) {
+        std::vector<std::string> names;
+        if (const int error = dosNames::readHostNames(search->dirFd, names)) {
+            return searchStatus(error);
+        }
+        search->entries = dosNames::nameEntries(std::move(names));
+        if (dir.subdirectory)
+            search->entries.insert(search->entries.begin(), {{".", "."}, {"..", ".."}});
+    } else {
+        int error = 0;
+        if (std::optional<std::string> host = findHostName(dir.dir, pattern, error)) {
+            search->entries.push_back({std::move(*host), pattern});
+        } else if (error != 0) {
+            return searchStatus(error);
+        }
+    }
+    search_ = std::move(search);
+    const int status = nextSearchEntry(entry);
+    return status == findStatus::NoMoreEntries && !wildcard ? findStatus::FileNotFound : status;
+}
+
+int HostFileSystem::nextSearchEntry(DirEntry& entry) {
+    Search& s = *search_;
+    while (s.next < s.entries.size()) {
+        const dosNames::Entry& candidate = s.entries[s.next++];
+        if (!dosNames::matches(s.pattern, candidate.dos)) continue;
+        EntryInfo info;
+        if (candidate.host == "." || candidate.host == "..") {
+            info.attributes = attr::Directory;
+        } else if (std::optional<EntryInfo> found =
+                       inspect(s.dirFd, candidate.host.c_str(), candidate.host.front() == '.')) {
+            info = *found;
+        } else {
+            continue;  // gone since the names were read
+        }
+        const int unwanted = (attr::Hidden | attr::System | attr::Directory) & ~s.searchAttr;
+        if ((info.attributes & unwanted) != 0) continue;
+        entry.name = candidate.dos;
+        entry.attributes = info.attributes;
+        entry.size = static_cast<std::uint32_t>(std::min(info.size, largestSize));
+        return findStatus::Found;
+    }
+    return findStatus::NoMoreEntries;
+}
+
+int HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
+    if (auto fault = faults_->take(FileOp::SetAttr, name)) return attributeStatus(*fault);
+    const Resolved r = resolve(drives_, name);
+    if (r.fault != PathFault::None) {
+        return r.fault == PathFault::Unreadable ? searchStatus(r.error) : findStatus::PathNotFound;
+    }
+    if (r.last.empty()) return findStatus::AccessDenied;
+    if (!r.host) return findStatus::FileNotFound;
+    const std::optional<EntryInfo> info = inspect(r);
+    if (!info) return findStatus::FileNotFound;
+    if (isDirectory(*info) || isSystem(*info)) return findStatus::AccessDenied;
+
+    const FileId id{info->device, info->inode};
+    mode_t permissions = info->permissions;
+    if ((attributes & attr::ReadOnly) != 0) {
+        if (isReadOnly(*info)) return findStatus::Found;
+        const auto saved = clearedModes_.find(id);
+        if (saved != clearedModes_.end()) {
+            permissions = static_cast<mode_t>(saved->second);
+            clearedModes_.erase(saved);
+        } else {
+            permissions &= static_cast<mode_t>(~S_IWUSR);
+        }
+    } else {
+        if (!isReadOnly(*info)) return findStatus::Found;
+        clearedModes_[id] = permissions;
+        permissions |= S_IWUSR;
+    }
+    if (::chmod((r.dir / *r.host).c_str(), permissions) != 0) {
+        const int error = errno;
+        return error == ENOENT ? findStatus::FileNotFound : findStatus::AccessDenied;
+    }
+    return findStatus::Found;
+}
+
+FileError HostFileSystem::deleteFile(std::string_view name) {
+    if (auto fault = faults_->take(FileOp::Delete, name)) return *fault;
+    const Resolved r = resolve(drives_, name);
+    if (r.fault != PathFault::None) return kindOf(r);
+    // Only ordinary files are deleted: directories, hidden and system entries are not seen.
+    if (r.last.empty() || !r.host || r.host->front() == '.') return FileError::NotFound;
+    const std::optional<EntryInfo> info = inspect(r);
+    if (!info || isDirectory(*info) || isSystem(*info)) return FileError::NotFound;
+    if (isReadOnly(*info)) return FileError::AccessError;
+    if (::unlink((r.dir / *r.host).c_str()) != 0) return kindOf(errno, Access::Writing);
+    clearedModes_.erase(FileId{info->device, info->inode});
+    return FileError::None;
+}
+
+FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode) {
+    if (auto fault = faults_->take(FileOp::Open, name)) return {0, *fault};
+    const Resolved r = resolve(drives_, name);
+    if (r.fault != PathFault::None) return {0, kindOf(r)};
+    if (r.last.empty()) return {0, FileError::AccessError};
+    const Access access = mode == OpenMode::Read ? Access::Reading : Access::Writing;
+    fs::path path;
+    if (r.host) {
+        const std::optional<EntryInfo> info = inspect(r);
+        // Devices, pipes and dangling links are never opened, so no open can block or create a
+        // file outside the tree.
+        if (!info || isDirectory(*info) || isSystem(*info)) return {0, FileError::AccessError};
+        // Read-only holds for every user, the superuser too.
+        if (access == Access::Writing && isReadOnly(*info)) return {0, FileError::AccessError};
+        path = r.dir / *r.host;
+    } else {
+        if (mode == OpenMode::Read) return {0, FileError::NotFound};
+        if (!dosNames::isValid(r.last)) return {0, FileError::AccessError};
+        path = r.dir / r.last;
+    }
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+        case OpenMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::ReadWrite:
+            flags |= O_RDWR | O_CREAT;
+            break;
+        case OpenMode::Output:
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return {0, kindOf(errno, access)};
+    const FileHandle handle = nextHandle_++;
+    files_.emplace(handle, OpenFile{fd, std::string(name)});
+    return {handle, FileError::None};
+}
+
+const HostFileSystem::OpenFile* HostFileSystem::openFile(FileHandle file) const {
+    const auto found = files_.find(file);
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+FileResult<std::uint64_t> HostFileSystem::length(FileHandle file) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return {0, FileError::NotReady};
+    if (auto fault = faults_->take(FileOp::Length, f->name)) return {0, *fault};
+    struct stat st {};
+    if (::fstat(f->fd, &st) != 0) return {0, kindOf(errno, Access::Reading)};
+    return {static_cast<std::uint64_t>(st.st_size), FileError::None};
+}
+
+FileError HostFileSystem::seek(FileHandle file, std::uint64_t offset) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return FileError::NotReady;
+    if (auto fault = faults_->take(FileOp::Seek, f->name)) return *fault;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return FileError::AccessError;
+    }
+    if (::lseek(f->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return kindOf(errno, Access::Reading);
+    }
+    return FileError::None;
+}
+
+FileResult<std::size_t> HostFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return {0, FileError::NotReady};
+    if (auto fault = faults_->take(FileOp::Read, f->name)) return {0, *fault};
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(f->fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {done, kindOf(errno, Access::Reading)};
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return {done, FileError::None};
+}
+
+FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return FileError::NotReady;
+    if (auto fault = faults_->take(FileOp::Write, f->name)) return *fault;
+    const std::size_t allowed =
+        std::min(bytes.size(), faults_->takeShortWrite(f->name).value_or(bytes.size()));
+    std::size_t done = 0;
+    while (done < allowed) {
+        const ssize_t n = ::write(f->fd, bytes.data() + done, allowed - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return kindOf(errno, Access::Writing);
+        }
+        if (n == 0) return FileError::DiskFull;
+        done += static_cast<std::size_t>(n);
+    }
+    return done < bytes.size() ? FileError::DiskFull : FileError::None;
+}
+
+void HostFileSystem::close(FileHandle file) {
+    const auto found = files_.find(file);
+    if (found == files_.end()) return;
+    ::close(found->second.fd);
+    files_.erase(found);
+}
+
+}  // namespace zephyra
