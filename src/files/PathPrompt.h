@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zephyra {
+
+struct Context;
+
+enum class PromptOutcome { Accepted, Cancelled };
+
+// The path prompt for ctx.names.namePurpose, starting from ctx.names.fileName. Accepted: the
+// path is in fileName and pickedFromList tells whether the browser gave it; the prompt's window
+// (and after a pick the drive box and browser windows above it) stay open.
+PromptOutcome pathPrompt(Context& ctx);
+// After the caller refused the prompt's result and closed its own window: back into the path
+// field with the name kept, or for a picked name into the browser's key loop, and on from there
+// exactly as the prompt goes on.
+PromptOutcome reenterPathPrompt(Context& ctx);
+
+// A read-only file: the read-only bit set and the directory bit clear.
+bool isReadOnlyFile(std::uint8_t attributes);
+// The read-only test for loading: sets ctx.readOnly (0, 1 or 9, and the attribute to restore).
+// On 9 its last window is still open.
+void readOnlyTestForLoading(Context& ctx);
+// Clears the file's attribute before it is shown; giving up sets readOnlyState to 9.
+void clearAttribute(Context& ctx);
+// Gives the file back its saved attribute, retrying until it succeeds.
+void restoreAttribute(Context& ctx);
+
+}  // namespace zephyra

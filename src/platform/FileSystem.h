@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zephyra {
+
+// The file error kinds every file-handling screen chooses its messages by.
+enum class FileError : int {
+    None = 0,
+    NotFound = 53,
+    DiskFull = 61,
+    TooManyFiles = 67,
+    PermissionDenied = 70,  // also a write-protected disk
+    NotReady = 71,
+    AccessError = 75,  // read-only file, a directory, an unusable path
+    PathNotFound = 76,
+};
+
+// DOS attribute bits.
+namespace attr {
+inline constexpr std::uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, Volume = 0x08,
+                              Directory = 0x10, Archive = 0x20;
+}
+
+// Directory search status codes.
+namespace findStatus {
+inline constexpr int Found = 0, FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, NotReady = 21,
+                     NoMoreEntries = 18;
+}
+
+struct DirEntry {
+    std::string name;  // 8.3 DOS name, at most 12 characters
+    std::uint8_t attributes = 0;
+    std::uint32_t size = 0;
+};
+
+template <class T>
+struct FileResult {
+    T value{};
+    FileError error = FileError::None;
+    bool ok() const { return error == FileError::None; }
+};
+
+using FileHandle = int;
+
+enum class OpenMode {
+    Read,       // existing file, reading only
+    ReadWrite,  // byte-level reading and writing, created empty when missing, never truncated
+    Output,     // created, or emptied when it exists
+};
+
+// The DOS file services on whatever the host has. Names are DOS paths ("C:\DIR\FILE.EXT").
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Starts a new search when spec is not empty (a directory followed by "\*.*", or one name),
+    // continues the last one when it is empty. Returns a findStatus code; entry is set on Found.
+    virtual int findEntry(std::string_view spec, int searchAttr, DirEntry& entry) = 0;
+    // Returns 0, or a DOS error code (2 file not found, 3 path not found, 5 access denied).
+    virtual int setFileAttributes(std::string_view name, int attributes) = 0;
+    virtual FileError deleteFile(std::string_view name) = 0;
+
+    virtual FileResult<FileHandle> open(std::string_view name, OpenMode mode) = 0;
+    virtual FileResult<std::uint64_t> length(FileHandle file) = 0;
+    virtual FileError seek(FileHandle file, std::uint64_t offset) = 0;
+    // Fewer bytes than asked only at the end of the file.
+    virtual FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
+    // Writing fewer bytes than given counts as DiskFull.
+    virtual FileError write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
+    // Always succeeds from the caller's point of view.
+    virtual void close(FileHandle file) = 0;
+};
+
+}  // namespace zephyra

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Key.h"
+#include "platform/VideoMemory.h"
+
+namespace zephyra {
+
+class FileSystem;
+
+// Shows the text screen. Implementations present only what changed since the last call.
+class Display {
+  public:
+    virtual ~Display() = default;
+    virtual void present(const VideoMemory& cells, const CursorState& cursor) = 0;
+};
+
+class Keyboard {
+  public:
+    virtual ~Keyboard() = default;
+    // Returns at once: the next key typed, or Key() when none is waiting.
+    virtual Key poll() = 0;
+    // Sleeps until a key is waiting or timeoutMs have passed; never consumes a key.
+    virtual void waitForKey(int timeoutMs) = 0;
+};
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual std::string dateText() = 0;  // mm-dd-yyyy
+    virtual std::string timeText() = 0;  // hh:mm:ss, 24-hour
+    // How long until the time text next changes, so that waits can sleep until then.
+    virtual int millisToNextSecond() = 0;
+};
+
+class Speaker {
+  public:
+    virtual ~Speaker() = default;
+    virtual void tone(int frequencyHz, int durationMs) = 0;
+};
+
+// What the PC BIOS would report about the machine.
+class Equipment {
+  public:
+    virtual ~Equipment() = default;
+    virtual int videoMode() = 0;                // 3 colour text, 7 monochrome text
+    virtual std::uint16_t equipmentWord() = 0;  // bits 4-5 video, bits 6-7 diskette drives - 1
+};
+
+// Every service the program takes from the host, handed to the program context at start-up.
+struct Platform {
+    Display& display;
+    Keyboard& keyboard;
+    Clock& clock;
+    Speaker& speaker;
+    Equipment& equipment;
+    FileSystem& files;
+    std::string commandTail;
+};
+
+}  // namespace zephyra

@@ -1,0 +1,130 @@
+#include "platform/scripted/ScriptedPlatform.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/Cp437.h"
+
+namespace zephyra::scripted {
+
+ScriptedKeyboard& ScriptedKeyboard::press(Key key) {
+    script_.emplace_back(key);
+    return *this;
+}
+
+ScriptedKeyboard& ScriptedKeyboard::type(std::string_view characters) {
+    for (const char c : characters)
+        press(Key::character(static_cast<std::uint8_t>(c)));
+    return *this;
+}
+
+ScriptedKeyboard& ScriptedKeyboard::idle(int polls) {
+    for (int i = 0; i < polls; ++i)
+        script_.emplace_back(Idle{});
+    return *this;
+}
+
+ScriptedKeyboard& ScriptedKeyboard::checkpoint(std::function<void()> check) {
+    script_.emplace_back(std::move(check));
+    return *this;
+}
+
+Key ScriptedKeyboard::poll() {
+    for (;;) {
+        if (script_.empty()) throw ScriptEnded{};
+        Step step = std::move(script_.front());
+        script_.pop_front();
+        if (auto* key = std::get_if<Key>(&step)) {
+            ++keysTaken_;
+            return *key;
+        }
+        if (std::holds_alternative<Idle>(step)) return Key{};
+        std::get<std::function<void()>>(step)();
+    }
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zephyra-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary directory");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Tests leave read-only files behind; make everything removable first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ScriptedPlatform::ScriptedPlatform() {
+    driveMap_.currentDirectory = cwd_.path();
+    mount('C');
+}
+
+std::filesystem::path ScriptedPlatform::mount(char letter) {
+    if (files_) throw std::logic_error("drives are mounted before the file system is used");
+    drives_.push_back(std::make_unique<TempDir>());
+    driveMap_.roots[static_cast<std::size_t>(letter - 'A')] = drives_.back()->path();
+    if (letter == 'B') equipment.diskDrives = 2;
+    return drives_.back()->path();
+}
+
+std::filesystem::path ScriptedPlatform::driveRoot(char letter) const {
+    return driveMap_.roots[static_cast<std::size_t>(letter - 'A')].value();
+}
+
+std::filesystem::path ScriptedPlatform::writeFile(char letter,
+                                                  const std::filesystem::path& relative,
+                                                  std::string_view content) {
+    const std::filesystem::path target = driveRoot(letter) / relative;
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+    return target;
+}
+
+HostFileSystem& ScriptedPlatform::files() {
+    if (!files_) files_ = std::make_unique<HostFileSystem>(driveMap_);
+    return *files_;
+}
+
+Platform& ScriptedPlatform::platform() {
+    if (!platform_)
+        platform_.reset(
+            new Platform{display, keyboard, clock, speaker, equipment, files(), commandTail_});
+    return *platform_;
+}
+
+std::string screenText(const VideoMemory& cells, int row, int column, int length) {
+    std::string codes;
+    for (int i = 0; i < length; ++i)
+        codes.push_back(
+            static_cast<char>(cells[static_cast<std::size_t>(cellIndex(row, column) + i)].ch));
+    return utf8FromCp437(codes);
+}
+
+std::string screenRow(const VideoMemory& cells, int row) {
+    return screenText(cells, row, 1, 80);
+}
+
+std::uint8_t attrAt(const VideoMemory& cells, int row, int column) {
+    return cells[static_cast<std::size_t>(cellIndex(row, column))].attr;
+}
+
+std::uint8_t charAt(const VideoMemory& cells, int row, int column) {
+    return cells[static_cast<std::size_t>(cellIndex(row, column))].ch;
+}
+
+std::string screenDump(const VideoMemory& cells) {
+    std::string dump;
+    for (int row = 1; row <= screenRows; ++row)
+        dump += screenRow(cells, row) + "\n";
+    return dump;
+}
+
+}  // namespace zephyra::scripted

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/DriveMap.h"
+#include "platform/Platform.h"
+#include "platform/host/HostFileSystem.h"
+
+namespace zephyra::scripted {
+
+// Thrown by the keyboard when the program waits for a key after its script has run out, so that
+// a script can never leave a loop waiting forever.
+struct ScriptEnded {};
+
+// Keys, idle polls and checkpoints, taken in order by the program's waits.
+class ScriptedKeyboard final : public Keyboard {
+  public:
+    ScriptedKeyboard& press(Key key);
+    ScriptedKeyboard& press(std::uint8_t character) { return press(Key::character(character)); }
+    ScriptedKeyboard& pressScan(std::uint8_t scanCode) { return press(Key::extended(scanCode)); }
+    ScriptedKeyboard& type(std::string_view characters);
+    // One poll that finds no key: the program runs its idle work (the clock) once.
+    ScriptedKeyboard& idle(int polls = 1);
+    // Runs when the program reaches the wait that would take the next key.
+    ScriptedKeyboard& checkpoint(std::function<void()> check);
+
+    Key poll() override;
+    void waitForKey(int) override {}
+
+    bool exhausted() const { return script_.empty(); }
+    int keysTaken() const { return keysTaken_; }
+
+  private:
+    struct Idle {};
+    using Step = std::variant<Key, Idle, std::function<void()>>;
+    std::deque<Step> script_;
+    int keysTaken_ = 0;
+};
+
+class FakeClock final : public Clock {
+  public:
+    void set(std::string date, std::string time) {
+        date_ = std::move(date);
+        time_ = std::move(time);
+    }
+    void setTime(std::string time) { time_ = std::move(time); }
+    std::string dateText() override { return date_; }
+    std::string timeText() override { return time_; }
+    int millisToNextSecond() override { return 1000; }
+
+  private:
+    std::string date_ = "03-01-1990";
+    std::string time_ = "12:00:00";
+};
+
+struct Tone {
+    int frequencyHz;
+    int durationMs;
+    friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+class RecordingSpeaker final : public Speaker {
+  public:
+    void tone(int frequencyHz, int durationMs) override {
+        tones.push_back({frequencyHz, durationMs});
+    }
+    std::vector<Tone> tones;
+};
+
+// Keeps the last frame presented, as a terminal would show it.
+class VirtualDisplay final : public Display {
+  public:
+    void present(const VideoMemory& cells, const CursorState& cursor) override {
+        frame = cells;
+        lastCursor = cursor;
+        ++presents;
+    }
+    VideoMemory frame{};
+    CursorState lastCursor;
+    int presents = 0;
+};
+
+class ScriptedEquipment final : public Equipment {
+  public:
+    int videoMode() override { return mode; }
+    std::uint16_t equipmentWord() override {
+        const auto video = static_cast<std::uint16_t>(mode == 7 ? 0x30 : 0x20);
+        return static_cast<std::uint16_t>(video | ((diskDrives - 1) << 6));
+    }
+    int mode = 3;
+    int diskDrives = 1;
+};
+
+// A temporary directory removed with everything in it when the object goes.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The whole program's host for tests: C: and the current directory are temporary directories,
+// more drives can be mounted before the file system is first used.
+class ScriptedPlatform {
+  public:
+    ScriptedPlatform();
+
+    // Mounts a fresh temporary directory (or the one given) as a drive; returns its path.
+    std::filesystem::path mount(char letter);
+    std::filesystem::path driveRoot(char letter) const;
+    const std::filesystem::path& currentDirectory() const { return cwd_.path(); }
+    // Writes a host file below a drive's root; parent directories are created.
+    std::filesystem::path writeFile(char letter, const std::filesystem::path& relative,
+                                    std::string_view content);
+
+    void setCommandTail(std::string tail) { commandTail_ = std::move(tail); }
+
+    // Built on first use, with the drives mounted so far.
+    Platform& platform();
+    HostFileSystem& files();
+
+    ScriptedKeyboard keyboard;
+    FakeClock clock;
+    RecordingSpeaker speaker;
+    VirtualDisplay display;
+    ScriptedEquipment equipment;
+
+  private:
+    TempDir cwd_;
+    std::vector<std::unique_ptr<TempDir>> drives_;
+    DriveMap driveMap_;
+    std::string commandTail_;
+    std::unique_ptr<HostFileSystem> files_;
+    std::unique_ptr<Platform> platform_;
+};
+
+// Reading the screen back.
+std::string screenText(const VideoMemory& cells, int row, int column, int length);  // UTF-8
+std::string screenRow(const VideoMemory& cells, int row);
+std::uint8_t attrAt(const VideoMemory& cells, int row, int column);
+std::uint8_t charAt(const VideoMemory& cells, int row, int column);
+// The whole screen as 25 lines of UTF-8 text.
+std::string screenDump(const VideoMemory& cells);
+
+}  // namespace zephyra::scripted

@@ -1,0 +1,54 @@
+#include <cmath>
+
+#include "screen/Screen.h"
+
+namespace zephyra {
+
+void Screen::present() {
+    display_.present(memory_, cursor());
+}
+
+// Polls; while no key is waiting the clock runs and the wait sleeps until a key arrives or the
+// second changes. Keys typed ahead are taken one by one, without presenting in between.
+Key Screen::waitKey() {
+    for (;;) {
+        const Key key = keyboard_.poll();
+        if (!key.none()) return key;
+        const ConsoleState wanted = console_;
+        refreshClock();
+        console_ = wanted;
+        present();
+        keyboard_.waitForKey(clock_.millisToNextSecond());
+    }
+}
+
+void Screen::waitAnyKey() {
+    waitKey();
+}
+
+bool Screen::askYesNo() {
+    for (;;) {
+        const Key key = waitKey();
+        if (key.isYes()) return true;
+        if (key.isNo()) return false;
+    }
+}
+
+bool Screen::waitRetryKey() {
+    for (;;) {
+        const Key key = waitKey();
+        if (key.is(keycode::Enter)) return true;
+        if (key.is(keycode::Esc)) return false;
+    }
+}
+
+void Screen::playTone(int frequencyHz, double ticks) {
+    speaker_.tone(frequencyHz, static_cast<int>(std::lround(ticks * 1000.0 / ticksPerSecond)));
+}
+
+// The warning beep: about 800 Hz for a quarter of a second.
+void Screen::beep() {
+    speaker_.tone(800, 250);
+}
+
+}  // namespace zephyra

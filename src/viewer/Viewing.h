@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/FileSystem.h"
+
+namespace zephyra {
+
+// The operation on the viewed file in progress, so that the error handler knows what to repeat.
+enum class ViewedFileOp { None, Open, ReadPage, WriteByte, Close, FindRead, PrintRead };
+
+// The state of one viewing: the file open in the viewer and where the page stands.
+// Offsets are whole numbers of bytes; files are handled up to 9,999,999 bytes.
+struct Viewing {
+    static constexpr long long maxLength = 9'999'999;
+
+    long long fileLength = 0;
+    long long lastByte = 0;
+    long long pageStart = 0;
+    ViewedFileOp fileOp = ViewedFileOp::None;
+    bool editAfterCreate = false;
+    bool repositionFromViewer = false;
+    std::optional<FileHandle> viewedFile;
+};
+
+}  // namespace zephyra
