@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "files/CutToDirectory.h"
 #include "files/NameEntry.h"
 #include "shell/ColourSettings.h"
 #include "support/ProgramRun.h"
@@ -261,6 +262,19 @@ TEST_F(PathField, EscAndF1LeaveTheTextAsItWas) {
         EXPECT_TRUE(field.enter("C:\\", keys));
         EXPECT_EQ(field.fileName(), "C:\\AB" + std::string(55, ' '));
         EXPECT_EQ(field.run.ctx().names.lastKey.isScan(scan::F1), keys[2] == f1);
+    }
+}
+
+TEST(CutToDirectory, KeepsTheDriveAndDirectory) {
+    for (const auto& [name, cut] :
+         {std::pair{"C:\\DATA\\REPORT.TXT", "C:\\DATA\\"},
+          {"C:\\REPORT.TXT", "C:\\"},
+          {"C:\\DATA\\", "C:\\DATA\\"},
+          {"REPORT.TXT", "                                                            "}}) {
+        NameState names;
+        names.fileName = name;
+        cutToDirectory(names);
+        EXPECT_EQ(names.fileName, cut) << name;
     }
 }
 

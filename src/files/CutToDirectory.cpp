@@ -1,0 +1,15 @@
+#include "files/CutToDirectory.h"
+
+#include "files/NameState.h"
+
+namespace zephyra {
+
+void cutToDirectory(NameState& names) {
+    const auto last = names.fileName.rfind('\\');
+    if (last == std::string::npos)
+        names.fileName.assign(NameState::fieldWidth, ' ');
+    else
+        names.fileName.erase(last + 1);
+}
+
+}  // namespace zephyra
