@@ -1,0 +1,129 @@
+#include "platform/host/Drives.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/host/HostFileSystem.h"
+#include "platform/scripted/ScriptedPlatform.h"
+
+namespace zephyra {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t index(char letter) {
+    return static_cast<std::size_t>(letter - 'A');
+}
+
+// Runs the test in a directory of its own and goes back afterwards.
+class InDirectory {
+  public:
+    explicit InDirectory(const fs::path& dir) : saved_(fs::current_path()) {
+        fs::current_path(dir);
+    }
+    ~InDirectory() { fs::current_path(saved_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+  private:
+    fs::path saved_;
+};
+
+class Drives : public ::testing::Test {
+  protected:
+    Drives() {
+        fs::create_directories(c);
+        fs::create_directories(other);
+        drives.roots[index('C')] = c;
+    }
+    fs::path make(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+        return path;
+    }
+
+    scripted::TempDir temp;
+    const fs::path c = temp.path() / "c";
+    const fs::path other = temp.path() / "other";
+    DriveMap drives;
+};
+
+TEST_F(Drives, DriveOptionsMountExistingDirectoriesOnce) {
+    EXPECT_EQ(mountDriveOption(drives, "D=" + other.string()), "");
+    EXPECT_EQ(drives.roots[index('D')], other);
+    EXPECT_EQ(mountDriveOption(drives, "e=" + other.string() + "/"), "");
+    EXPECT_EQ(drives.roots[index('E')], other);
+    EXPECT_EQ(mountDriveOption(drives, "F=" + (other / "." / ".." / "other").string()), "");
+    EXPECT_EQ(drives.roots[index('F')], other);
+
+    const DriveMap before = drives;
+    make(other / "FILE.BIN");
+    const std::string dir = other.string();
+    for (const std::string& bad : std::vector<std::string>{
+             "1=" + dir, "CC=" + dir, "=" + dir, "G", "G=", "C=" + dir, "d=" + dir,
+             "G=" + (other / "missing").string(), "G=" + (other / "FILE.BIN").string()}) {
+        const std::string message = mountDriveOption(drives, bad);
+        EXPECT_NE(message, "") << bad;
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+        EXPECT_EQ(drives.roots, before.roots) << bad;
+    }
+}
+
+TEST_F(Drives, DefaultsPutCAndTheCurrentDirectoryWhereTheProcessRuns) {
+    const InDirectory here(other);
+    DriveMap fresh;
+    mountDefaultDrives(fresh);
+    EXPECT_EQ(fresh.roots[index('C')], fs::current_path());
+    EXPECT_EQ(fresh.currentDirectory, fs::current_path());
+    mountDefaultDrives(drives);
+    EXPECT_EQ(drives.roots[index('C')], c);
+}
+
+TEST_F(Drives, FileArgumentsBecomeDosPaths) {
+    make(c / "data.bin");
+    make(c / "Sub Dir" / "Long Name.bin");
+    make(other / "x.bin");
+    const InDirectory here(c);
+    EXPECT_EQ(translateFileArgument(drives, "./data.bin"), "C:\\DATA.BIN");
+    EXPECT_EQ(translateFileArgument(drives, "data.bin"), "C:\\DATA.BIN");
+    EXPECT_EQ(translateFileArgument(drives, (c / "Sub Dir" / "Long Name.bin").string()),
+              "C:\\SUBDIR~1\\LONGNA~1.BIN");
+    EXPECT_EQ(translateFileArgument(drives, "Sub Dir/../data.bin"), "C:\\DATA.BIN");
+    for (const char* kept : {"c:\\data\\x.bin", "C:\\NOSUCH.BIN", "nosuch.bin", "Sub Dir", ""}) {
+        EXPECT_EQ(translateFileArgument(drives, kept), kept);
+    }
+    for (char letter = 'D'; letter <= 'Z'; ++letter)
+        EXPECT_FALSE(drives.mounted(letter));
+
+    EXPECT_EQ(translateFileArgument(drives, (other / "x.bin").string()), "D:\\X.BIN");
+    EXPECT_EQ(drives.roots[index('D')], other);
+    EXPECT_EQ(translateFileArgument(drives, "../other/x.bin"), "D:\\X.BIN");
+}
+
+TEST_F(Drives, TheDeepestDriveHoldingTheFileGivesItsPath) {
+    make(c / "inner" / "deep.bin");
+    drives.roots[index('D')] = c / "inner";
+    EXPECT_EQ(translateFileArgument(drives, (c / "inner" / "deep.bin").string()), "D:\\DEEP.BIN");
+    drives.roots[index('D')].reset();
+    drives.roots[index('E')] = temp.path();
+    EXPECT_EQ(translateFileArgument(drives, (c / "inner" / "deep.bin").string()),
+              "C:\\INNER\\DEEP.BIN");
+}
+
+TEST_F(Drives, ATranslatedNameOpensTheSameFile) {
+    make(c / ".config" / "Settings File.json");
+    const std::string dos =
+        translateFileArgument(drives, (c / ".config" / "Settings File.json").string());
+    EXPECT_EQ(dos, "C:\\CONFIG~1\\SETTIN~1.JSO");
+    HostFileSystem files(drives);
+    const FileResult<FileHandle> opened = files.open(dos, OpenMode::Read);
+    EXPECT_TRUE(opened.ok());
+    files.close(opened.value);
+}
+
+}  // namespace
+}  // namespace zephyra

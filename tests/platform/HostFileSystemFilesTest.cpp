@@ -1,0 +1,261 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "HostFilesFixture.h"
+
+namespace zephyra {
+namespace {
+
+using HostFiles = HostFilesTest;
+
+std::span<const std::uint8_t> bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string readAll(FileSystem& files, FileHandle file) {
+    std::array<std::uint8_t, 64> buffer{};
+    const FileResult<std::size_t> got = files.read(file, buffer);
+    return {buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.value)};
+}
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                      std::filesystem::directory_iterator()));
+}
+
+TEST_F(HostFiles, ReadWriteNeverTruncatesAndOutputEmpties) {
+    make("DATA.BIN", "hello");
+    FileResult<FileHandle> f = files->open("C:\\DATA.BIN", OpenMode::ReadWrite);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(files->length(f.value).value, 5u);
+    ASSERT_EQ(files->seek(f.value, 1), FileError::None);
+    ASSERT_EQ(files->write(f.value, bytes("EY")), FileError::None);
+    ASSERT_EQ(files->seek(f.value, 5), FileError::None);
+    ASSERT_EQ(files->write(f.value, bytes("!")), FileError::None);
+    files->close(f.value);
+    EXPECT_EQ(contents("DATA.BIN"), "hEYlo!");
+
+    f = files->open("C:\\DATA.BIN", OpenMode::Output);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(files->length(f.value).value, 0u);
+    files->close(f.value);
+    EXPECT_EQ(contents("DATA.BIN"), "");
+
+    f = files->open("C:\\FRESH.BIN", OpenMode::ReadWrite);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(files->length(f.value).value, 0u);
+    files->close(f.value);
+    EXPECT_TRUE(std::filesystem::exists(root / "FRESH.BIN"));
+}
+
+TEST_F(HostFiles, LengthKeepsThePositionAndReadsAreShortOnlyAtTheEnd) {
+    make("ONE.BIN", "0123456789");
+    make("TWO.BIN", "abcdef");
+    const FileHandle one = files->open("C:\\ONE.BIN", OpenMode::Read).value;
+    const FileHandle two = files->open("C:\\TWO.BIN", OpenMode::ReadWrite).value;
+    ASSERT_NE(one, two);
+    ASSERT_EQ(files->seek(one, 4), FileError::None);
+    ASSERT_EQ(files->seek(two, 2), FileError::None);
+    EXPECT_EQ(files->length(one).value, 10u);
+    std::array<std::uint8_t, 3> three{};
+    FileResult<std::size_t> got = files->read(one, three);
+    EXPECT_EQ(got.value, 3u);
+    EXPECT_EQ(std::string(three.begin(), three.end()), "456");
+    EXPECT_EQ(readAll(*files, two), "cdef");
+    EXPECT_EQ(readAll(*files, one), "789");
+    got = files->read(one, three);
+    EXPECT_TRUE(got.ok());
+    EXPECT_EQ(got.value, 0u);
+    files->close(one);
+    files->close(two);
+}
+
+TEST_F(HostFiles, HandlesStillOpenAreClosedWithTheFileSystem) {
+    make("A.BIN");
+    const std::size_t before = openDescriptors();
+    for (const char* name : {"C:\\A.BIN", "C:\\B.BIN", "C:\\A.BIN"}) {
+        ASSERT_TRUE(files->open(name, OpenMode::ReadWrite).ok());
+    }
+    DirEntry entry;
+    ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), findStatus::Found);
+    EXPECT_GT(openDescriptors(), before);
+    files.reset();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(HostFiles, ReadOnlyHoldsForEveryUserAndComesBackExactly) {
+    const std::filesystem::path path = make("LOCKED.BIN", "keep");
+    for (const unsigned mode : {0444u, 0440u, 0400u, 0550u, 0500u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(files->open("C:\\LOCKED.BIN", OpenMode::ReadWrite).error, FileError::AccessError);
+        EXPECT_EQ(files->open("C:\\LOCKED.BIN", OpenMode::Output).error, FileError::AccessError);
+        EXPECT_EQ(files->deleteFile("C:\\LOCKED.BIN"), FileError::AccessError);
+        EXPECT_EQ(contents("LOCKED.BIN"), "keep");
+        const FileResult<FileHandle> reading = files->open("C:\\LOCKED.BIN", OpenMode::Read);
+        EXPECT_TRUE(reading.ok());
+        files->close(reading.value);
+
+        ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", 0), 0);
+        EXPECT_EQ(modeOf(path), mode | 0200);
+        const FileResult<FileHandle> writing = files->open("C:\\LOCKED.BIN", OpenMode::ReadWrite);
+        EXPECT_TRUE(writing.ok());
+        files->close(writing.value);
+        ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", attr::ReadOnly | attr::Archive), 0);
+        EXPECT_EQ(modeOf(path), mode);
+    }
+    // A file that was never cleared loses only its owner's write permission.
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", attr::ReadOnly), 0);
+    EXPECT_EQ(modeOf(path), 0466u);
+}
+
+TEST_F(HostFiles, AttributeChangesReportDosStatuses) {
+    makeDir("SUB");
+    ASSERT_EQ(mkfifo((root / "PIPE").c_str(), 0644), 0);
+    const std::pair<const char*, int> cases[] = {
+        {"C:\\NOSUCH.BIN", findStatus::FileNotFound},
+        {"C:\\NODIR\\A.BIN", findStatus::PathNotFound},
+        {"Q:\\A.BIN", findStatus::PathNotFound},
+        {"C:\\SUB", findStatus::AccessDenied},
+        {"C:\\PIPE", findStatus::AccessDenied},
+    };
+    for (const auto& [name, status] : cases) {
+        EXPECT_EQ(files->setFileAttributes(name, 0), status) << name;
+    }
+    make("A.BIN");
+    const std::pair<FileError, int> injected[] = {
+        {FileError::PermissionDenied, findStatus::AccessDenied},
+        {FileError::AccessError, findStatus::AccessDenied},
+        {FileError::PathNotFound, findStatus::PathNotFound},
+        {FileError::NotFound, findStatus::FileNotFound},
+        {FileError::NotReady, findStatus::NotReady},
+    };
+    for (const auto& [kind, status] : injected) {
+        files->faults().fail(FileOp::SetAttr, kind);
+        EXPECT_EQ(files->setFileAttributes("C:\\A.BIN", attr::ReadOnly), status);
+        EXPECT_EQ(modeOf(root / "A.BIN") & 0200, 0200u);
+    }
+}
+
+TEST_F(HostFiles, OnlyOrdinaryFilesAreDeleted) {
+    make("PLAIN.BIN");
+    make(".hidden");
+    makeDir("SUB");
+    ASSERT_EQ(mkfifo((root / "PIPE").c_str(), 0644), 0);
+    std::filesystem::create_symlink(root / "nowhere", root / "DANGLING");
+    const std::pair<const char*, FileError> cases[] = {
+        {"C:\\HIDDEN~1", FileError::NotFound},
+        {"C:\\SUB", FileError::NotFound},
+        {"C:\\PIPE", FileError::NotFound},
+        {"C:\\DANGLING", FileError::NotFound},
+        {"C:\\NOSUCH.BIN", FileError::NotFound},
+        {"C:\\", FileError::NotFound},
+        {"C:\\NODIR\\A.BIN", FileError::PathNotFound},
+        {"Q:\\A.BIN", FileError::PathNotFound},
+    };
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(files->deleteFile(name), kind) << name;
+    EXPECT_EQ(list("C:\\*.*").entries.size(), 5u);
+    EXPECT_EQ(files->deleteFile("c:\\plain.bin"), FileError::None);
+    EXPECT_FALSE(std::filesystem::exists(root / "PLAIN.BIN"));
+}
+
+TEST_F(HostFiles, OpenFailuresHaveTheirKinds) {
+    makeDir("SUB");
+    make("SUB/FILE.BIN");
+    ASSERT_EQ(mkfifo((root / "PIPE").c_str(), 0644), 0);
+    std::filesystem::create_symlink(temp.path() / "escaped.bin", root / "DANGLING");
+    const std::tuple<const char*, OpenMode, FileError> cases[] = {
+        {"C:\\NOSUCH.BIN", OpenMode::Read, FileError::NotFound},
+        {"C:\\NODIR\\A.BIN", OpenMode::Read, FileError::PathNotFound},
+        {"C:\\NODIR\\A.BIN", OpenMode::Output, FileError::PathNotFound},
+        {"C:\\SUB\\FILE.BIN\\A.BIN", OpenMode::ReadWrite, FileError::PathNotFound},
+        {"Q:\\A.BIN", OpenMode::Read, FileError::PathNotFound},
+        {"Q:\\A.BIN", OpenMode::Output, FileError::PathNotFound},
+        {"C:\\SUB", OpenMode::Read, FileError::AccessError},
+        {"C:\\SUB", OpenMode::ReadWrite, FileError::AccessError},
+        {"C:\\", OpenMode::Read, FileError::AccessError},
+        {"C:\\SUB\\", OpenMode::Output, FileError::AccessError},
+        {"C:\\PIPE", OpenMode::Read, FileError::AccessError},
+        {"C:\\DANGLING", OpenMode::Output, FileError::AccessError},
+    };
+    for (const auto& [name, mode, kind] : cases) {
+        EXPECT_EQ(files->open(name, mode).error, kind) << name << " " << static_cast<int>(mode);
+    }
+    // A dangling link is never followed to create a file outside the tree.
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "escaped.bin"));
+}
+
+TEST_F(HostFiles, TooManyOpenFilesIsKind67) {
+    make("A.BIN");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The lowest free descriptor becomes the limit, so the next open has none left.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const FileResult<FileHandle> opened = files->open("C:\\A.BIN", OpenMode::Read);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(opened.error, FileError::TooManyFiles);
+}
+
+TEST_F(HostFiles, InjectedFaultsFailTheOperationWithTheirKind) {
+    make("A.BIN", "abc");
+    const FileHandle file = files->open("C:\\A.BIN", OpenMode::ReadWrite).value;
+    std::array<std::uint8_t, 2> buffer{};
+    for (const FileError kind : {FileError::NotReady, FileError::DiskFull,
+                                 FileError::PermissionDenied, FileError::TooManyFiles}) {
+        files->faults().fail(FileOp::Open, kind);
+        EXPECT_EQ(files->open("C:\\A.BIN", OpenMode::Read).error, kind);
+        files->faults().fail(FileOp::Read, kind);
+        EXPECT_EQ(files->read(file, buffer).error, kind);
+        files->faults().fail(FileOp::Write, kind);
+        EXPECT_EQ(files->write(file, bytes("zz")), kind);
+        files->faults().fail(FileOp::Length, kind);
+        EXPECT_EQ(files->length(file).error, kind);
+        files->faults().fail(FileOp::Seek, kind);
+        EXPECT_EQ(files->seek(file, 0), kind);
+        files->faults().fail(FileOp::Delete, kind);
+        EXPECT_EQ(files->deleteFile("C:\\A.BIN"), kind);
+    }
+    files->close(file);
+    EXPECT_EQ(contents("A.BIN"), "abc");
+}
+
+TEST_F(HostFiles, FaultsLastOnceOrUntilClearedAndCanBeLimitedToAName) {
+    make("VIEWED.BIN");
+    make("TARGET.BIN");
+    files->faults().fail(FileOp::Open, FileError::NotReady, FaultInjector::Repeat::UntilCleared,
+                         "target");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(files->open("C:\\TARGET.BIN", OpenMode::Read).error, FileError::NotReady);
+        EXPECT_TRUE(files->open("C:\\VIEWED.BIN", OpenMode::Read).ok());
+    }
+    files->faults().clear();
+    EXPECT_TRUE(files->open("C:\\TARGET.BIN", OpenMode::Read).ok());
+
+    files->faults().fail(FileOp::Open, FileError::NotFound);
+    EXPECT_EQ(files->open("C:\\VIEWED.BIN", OpenMode::Read).error, FileError::NotFound);
+    EXPECT_TRUE(files->open("C:\\VIEWED.BIN", OpenMode::Read).ok());
+}
+
+TEST_F(HostFiles, AShortWriteWritesItsPartAndReportsDiskFull) {
+    const FileHandle file = files->open("C:\\OUT.BIN", OpenMode::Output).value;
+    files->faults().shortWrite(3);
+    EXPECT_EQ(files->write(file, bytes("abcdef")), FileError::DiskFull);
+    EXPECT_EQ(files->length(file).value, 3u);
+    EXPECT_EQ(files->write(file, bytes("XY")), FileError::None);
+    files->close(file);
+    EXPECT_EQ(contents("OUT.BIN"), "abcXY");
+}
+
+}  // namespace
+}  // namespace zephyra

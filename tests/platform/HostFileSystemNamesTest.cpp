@@ -1,0 +1,182 @@
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "HostFilesFixture.h"
+#include "platform/host/DosNames.h"
+
+namespace zephyra {
+namespace {
+
+using dosNames::Entry;
+
+std::map<std::string, std::string> dosNamesOf(std::vector<std::string> hostNames) {
+    std::map<std::string, std::string> out;
+    for (const Entry& e : dosNames::nameEntries(std::move(hostNames)))
+        out[e.host] = e.dos;
+    return out;
+}
+
+TEST(DosNames, ValidNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"A", true},
+        {"ABCDEFGH.TXT", true},
+        {"~1.{}", true},
+        {"!#$%&'()", true},
+        {"-@_`.{}~", true},
+        {"ABCDEFGHI", false},
+        {"A.TXTX", false},
+        {".A", false},
+        {"A.B.C", false},
+        {"A.", false},
+        {"A B", false},
+        {"A+B", false},
+        {"abc", false},
+        {"", false},
+        {"CAF\xc3\xa9", false},
+    };
+    for (const auto& [name, valid] : cases)
+        EXPECT_EQ(dosNames::isValid(name), valid) << name;
+}
+
+TEST(DosNames, WildcardsMatchNameAndExtensionApart) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"*.*", "A", true},          {"*.*", "ABCDEFGH.TXT", true},
+        {"*.*", ".", true},          {"*.*", "..", true},
+        {"*.TXT", "A.TXT", true},    {"*.TXT", "A.BIN", false},
+        {"*.TXT", "..", false},      {"A?C", "ABC", true},
+        {"A?C", "AC", false},        {"AB??", "AB", true},
+        {"*", "A.TXT", false},       {"A*.B*", "ABC.BIN", true},
+        {"A*.B*", "BAC.BIN", false}, {"README.TXT", "README.TXT", true},
+    };
+    for (const auto& [pattern, name, match] : cases) {
+        EXPECT_EQ(dosNames::matches(pattern, name), match) << pattern << " " << name;
+    }
+}
+
+TEST(DosNames, EveryHostNameGetsOneDosName) {
+    const std::map<std::string, std::string> expected = {
+        {"readme.txt", "README.TXT"},
+        {"Data.BIN", "DATA.BIN"},
+        {"LongFileName.txt", "LONGFI~1.TXT"},
+        {"longfilename2.txt", "LONGFI~2.TXT"},
+        {"my file.txt", "MYFILE~1.TXT"},
+        {"caf\xc3\xa9.txt", "CAF~1.TXT"},
+        {".bashrc", "BASHRC~1"},
+        {"..x.c", "X~1.C"},
+        {"a+b", "AB~1"},
+        {"archive.tar.gz", "ARCHIV~1.GZ"},
+        {"notes.", "NOTES~1"},
+        {"...", "~1"},
+    };
+    std::vector<std::string> hosts{".", ".."};
+    for (const auto& [host, dos] : expected)
+        hosts.push_back(host);
+    EXPECT_EQ(dosNamesOf(hosts), expected);
+}
+
+TEST(DosNames, NamesDifferingOnlyInCaseShareOutInHostNameOrder) {
+    EXPECT_EQ(dosNamesOf({"readme.txt", "ReadMe.txt", "README.TXT"}),
+              (std::map<std::string, std::string>{{"README.TXT", "README.TXT"},
+                                                  {"ReadMe.txt", "README~1.TXT"},
+                                                  {"readme.txt", "README~2.TXT"}}));
+}
+
+TEST(DosNames, AliasesNeverTakeAValidName) {
+    EXPECT_EQ(dosNamesOf({"longfilename.txt", "longfi~1.txt", "LONGFI~3.TXT"}),
+              (std::map<std::string, std::string>{{"longfi~1.txt", "LONGFI~1.TXT"},
+                                                  {"LONGFI~3.TXT", "LONGFI~3.TXT"},
+                                                  {"longfilename.txt", "LONGFI~2.TXT"}}));
+}
+
+TEST(DosNames, NumbersPastNineShortenTheStem) {
+    std::vector<std::string> hosts;
+    for (int i = 1; i <= 11; ++i)
+        hosts.push_back("longname" + std::to_string(100 + i) + ".txt");
+    const auto names = dosNamesOf(hosts);
+    EXPECT_EQ(names.at("longname101.txt"), "LONGNA~1.TXT");
+    EXPECT_EQ(names.at("longname109.txt"), "LONGNA~9.TXT");
+    EXPECT_EQ(names.at("longname110.txt"), "LONGN~10.TXT");
+    EXPECT_EQ(names.at("longname111.txt"), "LONGN~11.TXT");
+}
+
+TEST(DosNames, SameDirectoryGivesTheSameNamesInDosOrder) {
+    std::vector<std::string> hosts = {"zeta", "Beta file", "alpha.long", ".dot", "a~1", "beta"};
+    const std::vector<Entry> first = dosNames::nameEntries(hosts);
+    std::shuffle(hosts.begin(), hosts.end(), std::mt19937(7));
+    const std::vector<Entry> again = dosNames::nameEntries(hosts);
+    ASSERT_EQ(first.size(), again.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].host, again[i].host);
+        EXPECT_EQ(first[i].dos, again[i].dos);
+        if (i > 0) {
+            EXPECT_LT(first[i - 1].dos, first[i].dos);
+        }
+    }
+}
+
+using HostNames = HostFilesTest;
+
+TEST_F(HostNames, LongHostNamesOpenByTheirAliasesInAnyCase) {
+    make("Sub Dir/Long Name File.bin", "long");
+    make("Sub Dir/lower.bin", "lower");
+    for (const char* name : {"C:\\SUBDIR~1\\LONGNA~1.BIN", "c:\\subdir~1\\longna~1.bin",
+                             "C:\\SUBDIR~1\\LOWER.BIN", "C:\\SubDir~1\\Lower.Bin"}) {
+        const FileResult<FileHandle> opened = files->open(name, OpenMode::Read);
+        ASSERT_TRUE(opened.ok()) << name;
+        std::uint8_t buffer[8] = {};
+        EXPECT_GT(files->read(opened.value, buffer).value, 0u);
+        files->close(opened.value);
+    }
+    EXPECT_EQ(list("C:\\SUBDIR~1\\*.*").names(),
+              (std::vector<std::string>{".", "..", "LONGNA~1.BIN", "LOWER.BIN"}));
+}
+
+TEST_F(HostNames, DotDotNeverLeavesTheDrive) {
+    make("TOP.BIN", "top");
+    make("SUB/IN.BIN");
+    std::ofstream(temp.path() / "SECRET.BIN") << "outside";
+    EXPECT_EQ(files->open("C:\\..\\SECRET.BIN", OpenMode::Read).error, FileError::NotFound);
+    EXPECT_EQ(files->open("C:\\SUB\\..\\..\\..\\SECRET.BIN", OpenMode::Read).error,
+              FileError::NotFound);
+    EXPECT_EQ(files->open("C:\\..\\C\\TOP.BIN", OpenMode::Read).error, FileError::PathNotFound);
+    for (const char* name :
+         {"C:\\..\\TOP.BIN", "C:\\SUB\\..\\..\\TOP.BIN", "C:\\.\\SUB\\..\\TOP.BIN"}) {
+        const FileResult<FileHandle> opened = files->open(name, OpenMode::Read);
+        EXPECT_TRUE(opened.ok()) << name;
+        files->close(opened.value);
+    }
+    EXPECT_EQ(list("C:\\SUB\\..\\..\\*.*").names(), (std::vector<std::string>{"SUB", "TOP.BIN"}));
+    EXPECT_TRUE(files->open("C:\\..\\NEW.BIN", OpenMode::Output).ok());
+    EXPECT_TRUE(std::filesystem::exists(root / "NEW.BIN"));
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "NEW.BIN"));
+}
+
+TEST_F(HostNames, NewFilesTakeTheDosNameAndExistingOnesKeepTheirs) {
+    make("data.bin", "old");
+    const FileResult<FileHandle> existing = files->open("C:\\DATA.BIN", OpenMode::Output);
+    ASSERT_TRUE(existing.ok());
+    EXPECT_EQ(contents("data.bin"), "");
+    EXPECT_FALSE(std::filesystem::exists(root / "DATA.BIN"));
+
+    ASSERT_TRUE(files->open("C:\\new.bin", OpenMode::ReadWrite).ok());
+    EXPECT_TRUE(std::filesystem::exists(root / "NEW.BIN"));
+    EXPECT_FALSE(std::filesystem::exists(root / "new.bin"));
+
+    for (const char* bad : {"C:\\A B.BIN", "C:\\TOOLONGNAME.BIN", "C:\\*.BIN", "C:\\A+B"}) {
+        EXPECT_EQ(files->open(bad, OpenMode::Output).error, FileError::AccessError) << bad;
+    }
+}
+
+TEST_F(HostNames, NamesWithoutADriveAreLookedUpInTheCurrentDirectory) {
+    std::ofstream(current / "dirmainc.clr") << "MONO\n";
+    const FileResult<FileHandle> opened = files->open("DIRMAINC.CLR", OpenMode::Read);
+    ASSERT_TRUE(opened.ok());
+    std::uint8_t buffer[4] = {};
+    EXPECT_EQ(files->read(opened.value, buffer).value, 4u);
+    EXPECT_EQ(std::string(buffer, buffer + 4), "MONO");
+    EXPECT_EQ(files->open("C:\\DIRMAINC.CLR", OpenMode::Read).error, FileError::NotFound);
+}
+
+}  // namespace
+}  // namespace zephyra
