@@ -1,0 +1,81 @@
+#include <unistd.h>
+
+#include <clocale>
+#include <exception>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "platform/HostSignal.h"
+#include "platform/host/CommandLine.h"
+#include "platform/host/HostDevices.h"
+#include "platform/host/HostDisplay.h"
+#include "platform/host/HostFileSystem.h"
+#include "platform/host/HostKeyboard.h"
+#include "platform/host/HostTerminal.h"
+#include "shell/Context.h"
+#include "shell/MainMenu.h"
+
+namespace {
+
+constexpr int usageError = 2;
+
+// The terminal is taken over only inside this function, so every way out of it, a return or an
+// exception, has given the terminal back before main() goes on.
+int runOnTerminal(const zephyra::CommandLine& line, zephyra::DriveMap drives,
+                  std::string commandTail) {
+    using namespace zephyra;
+    const int diskDrives = drives.diskDrives();
+    HostFileSystem files(std::move(drives));
+    HostTerminal terminal;
+    HostDisplay display(terminal, line.mono);
+    HostKeyboard keyboard(terminal);
+    HostClock clock;
+    HostSpeaker speaker(terminal, line.quiet);
+    HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
+    Platform platform{display, keyboard, clock, speaker, equipment, files, std::move(commandTail)};
+    Context ctx(platform);
+    return runProgram(ctx);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const zephyra::CommandLine line = zephyra::parseCommandLine(arguments);
+    switch (line.action) {
+        case zephyra::CommandLine::Action::Refuse:
+            std::cerr << line.error << '\n';
+            return usageError;
+        case zephyra::CommandLine::Action::Help:
+            std::cout << zephyra::helpText();
+            return 0;
+        case zephyra::CommandLine::Action::Version:
+            std::cout << zephyra::versionText();
+            return 0;
+        case zephyra::CommandLine::Action::Run:
+            break;
+    }
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        std::cerr << "zephyra: standard input and output must be a terminal\n";
+        return usageError;
+    }
+    zephyra::DriveMap drives;
+    std::string commandTail;
+    if (const std::string error = zephyra::prepareDrives(line, drives, commandTail);
+        !error.empty()) {
+        std::cerr << error << '\n';
+        return usageError;
+    }
+    try {
+        return runOnTerminal(line, std::move(drives), std::move(commandTail));
+    } catch (const zephyra::HostSignal& signal) {
+        return 128 + signal.signalNumber;
+    } catch (const std::exception& error) {
+        std::cerr << "zephyra: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "zephyra: stopped by an unexpected error\n";
+    }
+    return 1;
+}

@@ -1,0 +1,47 @@
+#include "platform/host/CellStyle.h"
+
+namespace zephyra {
+
+int ansiColour(int pcColour) {
+    // Swaps bits 0 and 2 of the colour number; bit 3 (bright) stays.
+    static constexpr int low[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return low[pcColour & 7] | (pcColour & 8);
+}
+
+CellStyle cellStyle(std::uint8_t attr, ColourDepth depth) {
+    const int fore = attr & 0x0F;
+    const int back = (attr >> 4) & 0x07;
+    CellStyle style;
+    style.blink = (attr & 0x80) != 0;
+    switch (depth) {
+        case ColourDepth::Monochrome:
+            // A monochrome adapter shows a light background as reverse video.
+            style.reverse = back != 0;
+            style.bold = (fore & 8) != 0;
+            break;
+        case ColourDepth::Eight:
+            style.fore = ansiColour(fore & 7);
+            style.back = ansiColour(back);
+            style.bold = (fore & 8) != 0;
+            break;
+        case ColourDepth::Sixteen:
+            style.fore = ansiColour(fore);
+            style.back = ansiColour(back);
+            break;
+    }
+    return style;
+}
+
+int colourPairsNeeded(ColourDepth depth) {
+    return depth == ColourDepth::Sixteen ? 128 : depth == ColourDepth::Eight ? 64 : 1;
+}
+
+int colourPair(const CellStyle& style, ColourDepth depth) {
+    if (depth == ColourDepth::Monochrome) return 0;
+    const int foreground = depth == ColourDepth::Sixteen ? 16 : 8;
+    const int pairs = colourPairsNeeded(depth);
+    const int lightGreyOnBlack = 7;
+    return (style.back * foreground + style.fore - lightGreyOnBlack + pairs) % pairs;
+}
+
+}  // namespace zephyra

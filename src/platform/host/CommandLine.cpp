@@ -1,0 +1,97 @@
+#include "platform/host/CommandLine.h"
+
+#include "platform/host/Drives.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr std::string_view program = "zephyra: ";
+constexpr std::string_view seeHelp = " (see zephyra --help)";
+
+CommandLine refused(std::string message) {
+    CommandLine line;
+    line.action = CommandLine::Action::Refuse;
+    line.error = std::string(program) + message + std::string(seeHelp);
+    return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+            if (line.file) return refused("only one FILE may be given");
+            line.file = std::string(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const bool hasValue = equals != std::string_view::npos;
+        if (name == "--drive") {
+            if (hasValue) {
+                line.drives.emplace_back(argument.substr(equals + 1));
+            } else if (i + 1 < arguments.size()) {
+                line.drives.emplace_back(arguments[++i]);
+            } else {
+                return refused("option '--drive' needs a value X=DIR");
+            }
+            continue;
+        }
+        bool* flag = name == "--mono" ? &line.mono : name == "--quiet" ? &line.quiet : nullptr;
+        if (flag == nullptr && name != "--help" && name != "--version")
+            return refused("unknown option '" + std::string(name) + "'");
+        if (hasValue) return refused("option '" + std::string(name) + "' takes no value");
+        if (flag != nullptr) {
+            *flag = true;
+        } else if (line.action == CommandLine::Action::Run) {
+            line.action =
+                name == "--help" ? CommandLine::Action::Help : CommandLine::Action::Version;
+        }
+    }
+    return line;
+}
+
+std::string helpText() {
+    return R"(Usage: zephyra [--drive X=DIR]... [--mono] [--quiet] [FILE]
+A full-screen byte viewer and patcher for the terminal.
+
+  --drive X=DIR  show the host directory DIR as drive X: (may be given for
+                 several letters; C: is the current directory unless given)
+  --mono         behave as a monochrome display
+  --quiet        keep the tones silent instead of ringing the terminal bell
+  --help         show this text and end
+  --version      show the version and end
+
+FILE is loaded at start: a DOS path such as C:\DATA\FILE.BIN, or the name of a
+host file, whose directory becomes the next free drive from D: when no drive
+holds it.
+
+Keys: F1 to F9, the arrow keys, PgUp, PgDn, End, Enter and Esc. Alt+1 to Alt+9
+also give F1 to F9, for terminals that keep the function keys for themselves.
+The terminal must be at least 80 columns wide and 25 rows high.
+)";
+}
+
+std::string versionText() {
+    return "zephyra " ZEPHYRA_VERSION "\n";
+}
+
+std::string prepareDrives(const CommandLine& line, DriveMap& drives, std::string& commandTail) {
+    for (const std::string& option : line.drives) {
+        if (std::string error = mountDriveOption(drives, option); !error.empty())
+            return std::string(program) + error;
+    }
+    mountDefaultDrives(drives);
+    commandTail = line.file ? translateFileArgument(drives, *line.file) : std::string();
+    return {};
+}
+
+}  // namespace zephyra

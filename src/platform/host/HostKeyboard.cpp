@@ -1,0 +1,70 @@
+#include "platform/host/HostKeyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/HostSignal.h"
+
+namespace zephyra {
+
+HostKeyboard::HostKeyboard(HostTerminal& terminal) : terminal_(terminal), counted_(Clock::now()) {}
+
+// Throws when the host asked the program to end; true when the terminal was just resized.
+bool HostKeyboard::checkSignals() {
+    const bool resized = terminal_.signals().drain();
+    if (const int signalNumber = terminal_.signals().endSignal(); signalNumber != 0)
+        throw HostSignal{signalNumber};
+    return resized;
+}
+
+// Tells the decoder the whole milliseconds passed, keeping the rest for the next time, then
+// hands it every byte waiting on the terminal.
+void HostKeyboard::readInput() {
+    const auto passed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - counted_);
+    counted_ += passed;
+    decoder_.elapse(
+        static_cast<int>(std::min<std::chrono::milliseconds::rep>(passed.count(), 1000)));
+    char bytes[256];
+    for (;;) {
+        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
+    }
+}
+
+Key HostKeyboard::poll() {
+    checkSignals();
+    readInput();
+    return decoder_.take();
+}
+
+void HostKeyboard::waitForKey(int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        if (checkSignals()) return;
+        readInput();
+        if (decoder_.hasKey()) return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return;
+        int sleepMs = static_cast<int>(left.count());
+        // A lone ESC waits no longer than its own deadline before it counts as Esc.
+        if (const int escMs = decoder_.msToDeadline(); escMs >= 0)
+            sleepMs = std::min(sleepMs, std::max(escMs, 1));
+
+        struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0},
+                                    {terminal_.signals().readEnd(), POLLIN, 0}};
+        if (::poll(watched, 2, sleepMs) < 0 && errno != EINTR) return;
+        // A terminal that went away reads as nothing for ever; waiting on it would spin.
+        if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+            (watched[0].revents & POLLIN) == 0)
+            throw HostSignal{SIGHUP};
+    }
+}
+
+}  // namespace zephyra

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+
+#include "platform/KeyDecoder.h"
+#include "platform/Platform.h"
+#include "platform/host/HostTerminal.h"
+
+namespace zephyra {
+
+// The keyboard on the terminal's standard input: bytes are read as they come and decoded into a
+// queue of keys, so that keys typed ahead wait for the next poll.
+class HostKeyboard final : public Keyboard {
+  public:
+    explicit HostKeyboard(HostTerminal& terminal);
+
+    // Both throw HostSignal once the host asked the program to end.
+    Key poll() override;
+    // Sleeps in poll() on the terminal and the signal pipe; returns early on a resize, so that
+    // the screen can be shown again at the new size.
+    void waitForKey(int timeoutMs) override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    bool checkSignals();
+    void readInput();
+
+    HostTerminal& terminal_;
+    KeyDecoder decoder_;
+    Clock::time_point counted_;  // up to where the decoder has been told the time
+};
+
+}  // namespace zephyra

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <csignal>
+#include <string_view>
+
+#include <termios.h>
+
+struct screen;  // the curses SCREEN
+
+namespace zephyra {
+
+// The signals that reach the program while it runs: SIGTERM and SIGHUP ask it to end, SIGWINCH
+// says the terminal changed its size. The handlers only write the signal number into a pipe,
+// which the keyboard wait watches, so nothing happens inside a handler.
+class SignalPipe {
+  public:
+    SignalPipe();
+    ~SignalPipe();
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+
+    int readEnd() const { return fds_[0]; }
+    // Reads every signal that arrived since the last call; true when a resize was among them.
+    bool drain();
+    // Whether the size changed since the last call (for the display, which redraws).
+    bool takeResize();
+    int endSignal() const { return endSignal_; }  // 0, or the signal that asks to end
+
+  private:
+    static constexpr int signalCount = 3;
+    int fds_[2] = {-1, -1};
+    struct sigaction previous_[signalCount] = {};
+    bool resized_ = false;
+    int endSignal_ = 0;
+};
+
+// The terminal for the whole run: raw keyboard modes (every control key is a key, never a signal
+// or flow control), curses on the alternate screen, the signals. Everything is put back as it
+// was when the object goes, whichever way the program ends.
+class HostTerminal {
+  public:
+    HostTerminal();
+    ~HostTerminal();
+    HostTerminal(const HostTerminal&) = delete;
+    HostTerminal& operator=(const HostTerminal&) = delete;
+
+    SignalPipe& signals() { return signals_; }
+    // The Linux console, which lets the program set the pitch and length of its bell.
+    bool linuxConsole() const { return linuxConsole_; }
+    // Bytes for the terminal that curses does not know about, sent at once.
+    void writeRaw(std::string_view bytes);
+
+  private:
+    SignalPipe signals_;
+    struct termios saved_ {};
+    struct ::screen* screen_ = nullptr;
+    bool linuxConsole_ = false;
+};
+
+}  // namespace zephyra

@@ -1,0 +1,89 @@
+#include "platform/host/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "platform/scripted/ScriptedPlatform.h"
+
+namespace zephyra {
+namespace {
+
+CommandLine parse(std::vector<std::string_view> arguments) {
+    return parseCommandLine(arguments);
+}
+
+TEST(CommandLine, TakesTheOptionsAndOneFile) {
+    const CommandLine line =
+        parse({"--drive", "A=/tmp/a", "--mono", "--drive=B=/tmp/b", "--quiet", "data.bin"});
+    EXPECT_EQ(line.action, CommandLine::Action::Run);
+    EXPECT_EQ(line.drives, (std::vector<std::string>{"A=/tmp/a", "B=/tmp/b"}));
+    EXPECT_TRUE(line.mono);
+    EXPECT_TRUE(line.quiet);
+    EXPECT_EQ(line.file, "data.bin");
+
+    const CommandLine bare = parse({});
+    EXPECT_EQ(bare.action, CommandLine::Action::Run);
+    EXPECT_FALSE(bare.mono || bare.quiet || bare.file);
+    EXPECT_TRUE(bare.drives.empty());
+}
+
+TEST(CommandLine, FileMayFollowTheEndOfOptions) {
+    EXPECT_EQ(parse({"--", "--mono"}).file, "--mono");
+    EXPECT_FALSE(parse({"--", "--mono"}).mono);
+    EXPECT_EQ(parse({"-"}).file, "-");
+    EXPECT_EQ(parse({"C:\\DATA\\X.BIN"}).file, "C:\\DATA\\X.BIN");
+}
+
+TEST(CommandLine, HelpAndVersionEndAtOnce) {
+    EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::Help);
+    EXPECT_EQ(parse({"--mono", "--version", "x"}).action, CommandLine::Action::Version);
+    EXPECT_EQ(parse({"--version", "--help"}).action, CommandLine::Action::Version);
+    EXPECT_NE(versionText().find(ZEPHYRA_VERSION), std::string::npos);
+    const std::string help = helpText();
+    for (const char* text :
+         {"--drive X=DIR", "--mono", "--quiet", "--help", "--version", "FILE", "Alt+1 to Alt+9"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
+TEST(CommandLine, RefusesBadCommandLinesWithOneLine) {
+    const std::vector<std::vector<std::string_view>> bad = {
+        {"--printer", "PRN"}, {"-m"},      {"--monochrome"},   {"--mono=yes"},
+        {"--help=1"},         {"--drive"}, {"a.bin", "b.bin"}, {"--quiet", "x", "--", "y"},
+    };
+    for (const auto& arguments : bad) {
+        const CommandLine line = parse(arguments);
+        EXPECT_EQ(line.action, CommandLine::Action::Refuse) << arguments.front();
+        EXPECT_TRUE(line.error.starts_with("zephyra: ")) << line.error;
+        EXPECT_EQ(line.error.find('\n'), std::string::npos) << line.error;
+    }
+    EXPECT_NE(parse({"--bogus"}).error.find("'--bogus'"), std::string::npos);
+}
+
+TEST(CommandLine, PrepareDrivesMountsAndTranslatesTheFile) {
+    scripted::TempDir dir;
+    std::ofstream(dir.path() / "data.bin") << "x";
+    const std::string driveD = "D=" + dir.path().string();
+    const std::string file = (dir.path() / "data.bin").string();
+
+    DriveMap drives;
+    std::string tail = "unchanged";
+    EXPECT_EQ(prepareDrives(parse({"--drive", driveD, file}), drives, tail), "");
+    EXPECT_EQ(tail, "D:\\DATA.BIN");
+    EXPECT_EQ(drives.roots[2], std::filesystem::current_path());
+    EXPECT_EQ(drives.currentDirectory, std::filesystem::current_path());
+
+    DriveMap none;
+    EXPECT_EQ(prepareDrives(parse({}), none, tail), "");
+    EXPECT_EQ(tail, "");
+
+    DriveMap refused;
+    const std::string error =
+        prepareDrives(parse({"--drive", driveD, "--drive", "d=/"}), refused, tail);
+    EXPECT_TRUE(error.starts_with("zephyra: --drive d=/")) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zephyra
