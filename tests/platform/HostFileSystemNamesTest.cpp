@@ -8,13 +8,21 @@
 namespace zephyra {
 namespace {
 
-using dosNames::Entry;
-
-std::map<std::string, std::string> dosNamesOf(std::vector<std::string> hostNames) {
-    std::map<std::string, std::string> out;
-    for (const Entry& e : dosNames::nameEntries(std::move(hostNames)))
-        out[e.host] = e.dos;
+// Host name and DOS name of each entry, in DOS-name order.
+std::vector<std::pair<std::string, std::string>> named(const std::vector<std::string>& hostNames) {
+    dosNames::HostNames hosts;
+    for (const std::string& name : hostNames)
+        hosts.add(name);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const dosNames::NamedEntry& e : dosNames::nameEntries(hosts)) {
+        out.emplace_back(hosts[e.host], e.dos.text());
+    }
     return out;
+}
+
+std::map<std::string, std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
+    const auto entries = named(hostNames);
+    return {entries.begin(), entries.end()};
 }
 
 TEST(DosNames, ValidNames) {
@@ -69,7 +77,7 @@ TEST(DosNames, EveryHostNameGetsOneDosName) {
         {"notes.", "NOTES~1"},
         {"...", "~1"},
     };
-    std::vector<std::string> hosts{".", ".."};
+    std::vector<std::string> hosts;
     for (const auto& [host, dos] : expected)
         hosts.push_back(host);
     EXPECT_EQ(dosNamesOf(hosts), expected);
@@ -102,22 +110,16 @@ TEST(DosNames, NumbersPastNineShortenTheStem) {
 
 TEST(DosNames, SameDirectoryGivesTheSameNamesInDosOrder) {
     std::vector<std::string> hosts = {"zeta", "Beta file", "alpha.long", ".dot", "a~1", "beta"};
-    const std::vector<Entry> first = dosNames::nameEntries(hosts);
+    const auto first = named(hosts);
     std::shuffle(hosts.begin(), hosts.end(), std::mt19937(7));
-    const std::vector<Entry> again = dosNames::nameEntries(hosts);
-    ASSERT_EQ(first.size(), again.size());
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        EXPECT_EQ(first[i].host, again[i].host);
-        EXPECT_EQ(first[i].dos, again[i].dos);
-        if (i > 0) {
-            EXPECT_LT(first[i - 1].dos, first[i].dos);
-        }
-    }
+    EXPECT_EQ(named(hosts), first);
+    for (std::size_t i = 1; i < first.size(); ++i)
+        EXPECT_LT(first[i - 1].second, first[i].second);
 }
 
-using HostNames = HostFilesTest;
+using HostNaming = HostFilesTest;
 
-TEST_F(HostNames, LongHostNamesOpenByTheirAliasesInAnyCase) {
+TEST_F(HostNaming, LongHostNamesOpenByTheirAliasesInAnyCase) {
     make("Sub Dir/Long Name File.bin", "long");
     make("Sub Dir/lower.bin", "lower");
     for (const char* name : {"C:\\SUBDIR~1\\LONGNA~1.BIN", "c:\\subdir~1\\longna~1.bin",
@@ -132,7 +134,7 @@ TEST_F(HostNames, LongHostNamesOpenByTheirAliasesInAnyCase) {
               (std::vector<std::string>{".", "..", "LONGNA~1.BIN", "LOWER.BIN"}));
 }
 
-TEST_F(HostNames, DotDotNeverLeavesTheDrive) {
+TEST_F(HostNaming, DotDotNeverLeavesTheDrive) {
     make("TOP.BIN", "top");
     make("SUB/IN.BIN");
     std::ofstream(temp.path() / "SECRET.BIN") << "outside";
@@ -152,7 +154,7 @@ TEST_F(HostNames, DotDotNeverLeavesTheDrive) {
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "NEW.BIN"));
 }
 
-TEST_F(HostNames, NewFilesTakeTheDosNameAndExistingOnesKeepTheirs) {
+TEST_F(HostNaming, NewFilesTakeTheDosNameAndExistingOnesKeepTheirs) {
     make("data.bin", "old");
     const FileResult<FileHandle> existing = files->open("C:\\DATA.BIN", OpenMode::Output);
     ASSERT_TRUE(existing.ok());
@@ -168,7 +170,7 @@ TEST_F(HostNames, NewFilesTakeTheDosNameAndExistingOnesKeepTheirs) {
     }
 }
 
-TEST_F(HostNames, NamesWithoutADriveAreLookedUpInTheCurrentDirectory) {
+TEST_F(HostNaming, NamesWithoutADriveAreLookedUpInTheCurrentDirectory) {
     std::ofstream(current / "dirmainc.clr") << "MONO\n";
     const FileResult<FileHandle> opened = files->open("DIRMAINC.CLR", OpenMode::Read);
     ASSERT_TRUE(opened.ok());

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -53,36 +55,73 @@ std::string paddedPattern(std::string_view pattern) {
     return out;
 }
 
+struct NameHash {
+    std::size_t operator()(const DosName& name) const { return name.hash(); }
+};
+
+constexpr std::size_t maxNameLength = stemLength + 1 + extensionLength;
+
+// A short text in a fixed buffer, so that naming many entries allocates nothing.
+struct ShortText {
+    std::array<char, maxNameLength> chars{};
+    std::size_t size = 0;
+    std::string_view view() const { return {chars.data(), size}; }
+    void append(std::string_view text) {
+        for (const char c : text)
+            chars[size++] = c;
+    }
+};
+
+char upperChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The host name in upper case when that is a valid DOS name.
+std::optional<DosName> validName(std::string_view host) {
+    if (host.size() > maxNameLength) return std::nullopt;
+    ShortText name;
+    for (const char c : host)
+        name.chars[name.size++] = upperChar(c);
+    if (!isValid(name.view())) return std::nullopt;
+    return DosName(name.view());
+}
+
 // The first count valid characters of text, upper-cased.
-std::string validCharacters(std::string_view text, std::size_t count) {
-    std::string out;
-    for (const char c : upper(text)) {
-        if (out.size() == count) break;
-        if (isNameCharacter(c)) out += c;
+ShortText validCharacters(std::string_view text, std::size_t count) {
+    ShortText out;
+    for (const char c : text) {
+        if (out.size == count) break;
+        if (isNameCharacter(upperChar(c))) out.chars[out.size++] = upperChar(c);
     }
     return out;
 }
 
 struct AliasParts {
-    std::string stem, extension;
+    ShortText stem, extension;
 };
 
 AliasParts aliasParts(std::string_view host) {
     const std::size_t first = host.find_first_not_of('.');
     const std::string_view rest = first == std::string_view::npos ? "" : host.substr(first);
     const std::size_t point = rest.rfind('.');
-    if (point == std::string_view::npos) return {validCharacters(rest, aliasStemLength), ""};
+    if (point == std::string_view::npos) return {validCharacters(rest, aliasStemLength), {}};
     return {validCharacters(rest.substr(0, point), aliasStemLength),
             validCharacters(rest.substr(point + 1), extensionLength)};
 }
 
 // The stem shortened so that "~" and the number still fit in eight characters.
-std::optional<std::string> alias(const AliasParts& parts, unsigned number) {
+std::optional<DosName> alias(const AliasParts& parts, unsigned number) {
     const std::string digits = std::to_string(number);
     if (digits.size() + 1 > stemLength) return std::nullopt;
-    std::string out = parts.stem.substr(0, stemLength - 1 - digits.size()) + "~" + digits;
-    if (!parts.extension.empty()) out += "." + parts.extension;
-    return out;
+    ShortText out;
+    out.append(parts.stem.view().substr(0, stemLength - 1 - digits.size()));
+    out.append("~");
+    out.append(digits);
+    if (parts.extension.size > 0) {
+        out.append(".");
+        out.append(parts.extension.view());
+    }
+    return DosName(out.view());
 }
 
 }  // namespace
@@ -123,45 +162,102 @@ bool matches(std::string_view pattern, std::string_view name) {
     return true;
 }
 
-std::vector<Entry> nameEntries(std::vector<std::string> hostNames) {
-    std::sort(hostNames.begin(), hostNames.end());
-    std::vector<Entry> entries;
-    entries.reserve(hostNames.size());
-    std::unordered_set<std::string> taken;
-    taken.reserve(hostNames.size());
-    std::vector<std::string*> needAlias;
-    for (std::string& host : hostNames) {
-        if (host == "." || host == "..") continue;
-        std::string dos = upper(host);
-        if (isValid(dos) && taken.insert(dos).second) {
-            entries.push_back({std::move(host), std::move(dos)});
-        } else {
-            needAlias.push_back(&host);
-        }
+DosName::DosName(std::string_view name) {
+    for (std::size_t i = 0; i < name.size() && i < maxNameLength; ++i) {
+        const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(name[i]));
+        (i < 8 ? high_ : low_) |= byte << (56 - 8 * (i % 8));
     }
+}
+
+std::string DosName::text() const {
+    std::string out;
+    for (std::size_t i = 0; i < maxNameLength; ++i) {
+        const auto c = static_cast<char>(((i < 8 ? high_ : low_) >> (56 - 8 * (i % 8))) & 0xff);
+        if (c == 0) break;
+        out += c;
+    }
+    return out;
+}
+
+std::size_t DosName::hash() const {
+    return std::hash<std::uint64_t>()(high_ * 0x9e3779b97f4a7c15u ^ low_);
+}
+
+void HostNames::add(std::string_view name) {
+    starts_.push_back(chars_.size());
+    chars_ += name;
+}
+
+std::string_view HostNames::operator[](std::size_t i) const {
+    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : chars_.size();
+    return std::string_view(chars_).substr(starts_[i], end - starts_[i]);
+}
+
+std::vector<NamedEntry> nameEntries(const HostNames& hosts) {
+    // Each DOS name with the host name that has it.
+    std::unordered_map<DosName, std::uint32_t, NameHash> owner;
+    owner.reserve(hosts.size());
+    std::vector<std::pair<std::string_view, std::uint32_t>> needAlias;
+    for (std::uint32_t i = 0; i < hosts.size(); ++i) {
+        const std::optional<DosName> name = validName(hosts[i]);
+        if (!name) {
+            needAlias.emplace_back(hosts[i], i);
+            continue;
+        }
+        // Of the names differing only in case, the first in host-name order keeps it.
+        const auto [claim, claimed] = owner.try_emplace(*name, i);
+        if (claimed) continue;
+        std::uint32_t other = i;
+        if (hosts[other] < hosts[claim->second]) std::swap(other, claim->second);
+        needAlias.emplace_back(hosts[other], other);
+    }
+    std::sort(needAlias.begin(), needAlias.end());
+
     // Where the numbering of each stem and extension goes on, so that many similar long names
     // cost one probe each.
-    std::unordered_map<std::string, unsigned> nextNumber;
-    for (std::string* host : needAlias) {
-        const AliasParts parts = aliasParts(*host);
-        unsigned& number =
-            nextNumber.try_emplace(parts.stem + "." + parts.extension, 1).first->second;
+    std::unordered_map<DosName, unsigned, NameHash> nextNumber;
+    for (const auto& [host, i] : needAlias) {
+        const AliasParts parts = aliasParts(host);
+        ShortText base = parts.stem;
+        base.append(".");
+        base.append(parts.extension.view());
+        unsigned& number = nextNumber.try_emplace(DosName(base.view()), 1).first->second;
         for (;; ++number) {
-            std::optional<std::string> dos = alias(parts, number);
-            if (!dos) break;  // a million similar names: the rest stay out of sight
-            if (taken.insert(*dos).second) {
-                entries.push_back({std::move(*host), std::move(*dos)});
+            const std::optional<DosName> name = alias(parts, number);
+            if (!name) break;  // a million similar names: the rest stay out of sight
+            if (owner.try_emplace(*name, i).second) {
                 ++number;
                 break;
             }
         }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.dos < b.dos; });
-    return entries;
+    std::vector<NamedEntry> named;
+    named.reserve(owner.size());
+    for (const auto& [name, i] : owner)
+        named.push_back({name, i});
+    std::sort(named.begin(), named.end(),
+              [](const NamedEntry& a, const NamedEntry& b) { return a.dos < b.dos; });
+    return named;
 }
 
-int readHostNames(int dirFd, std::vector<std::string>& names) {
+std::optional<std::string_view> Listing::hostName(std::string_view dosName) const {
+    if (dosName.size() > maxNameLength) return std::nullopt;
+    const DosName wanted(dosName);
+    const auto found =
+        std::lower_bound(entries.begin(), entries.end(), wanted,
+                         [](const NamedEntry& e, const DosName& name) { return e.dos < name; });
+    if (found == entries.end() || found->dos != wanted) return std::nullopt;
+    return hosts[found->host];
+}
+
+std::optional<std::string> Listing::dosName(std::string_view hostName) const {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const NamedEntry& e) { return hosts[e.host] == hostName; });
+    if (found == entries.end()) return std::nullopt;
+    return found->dos.text();
+}
+
+int readHostNames(int dirFd, HostNames& hosts) {
     const int own = ::dup(dirFd);
     if (own < 0) return errno;
     DIR* dir = ::fdopendir(own);
@@ -179,29 +275,20 @@ int readHostNames(int dirFd, std::vector<std::string>& names) {
             error = errno;
             break;
         }
-        names.emplace_back(entry->d_name);
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") hosts.add(name);
     }
     ::closedir(dir);
     return error;
 }
 
-int listDirectory(const std::filesystem::path& dir, std::vector<Entry>& entries) {
+int listDirectory(const std::filesystem::path& dir, Listing& listing) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    std::vector<std::string> names;
-    const int error = readHostNames(fd, names);
+    const int error = readHostNames(fd, listing.hosts);
     ::close(fd);
-    if (error == 0) entries = nameEntries(std::move(names));
+    if (error == 0) listing.entries = nameEntries(listing.hosts);
     return error;
-}
-
-std::optional<std::string> dosNameOf(const std::filesystem::path& dir, std::string_view hostName) {
-    std::vector<Entry> entries;
-    if (listDirectory(dir, entries) != 0) return std::nullopt;
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [hostName](const Entry& e) { return e.host == hostName; });
-    if (found == entries.end()) return std::nullopt;
-    return found->dos;
 }
 
 }  // namespace zephyra::dosNames

@@ -57,7 +57,9 @@ std::string dosPath(char letter, const fs::path& root, const fs::path& file) {
     std::string out{letter, ':'};
     fs::path dir = root;
     for (const fs::path& component : file.lexically_relative(root)) {
-        const std::optional<std::string> name = dosNames::dosNameOf(dir, component.native());
+        dosNames::Listing listing;
+        if (dosNames::listDirectory(dir, listing) != 0) return {};
+        const std::optional<std::string> name = listing.dosName(component.native());
         if (!name) return {};
         out += '\\';
         out += *name;

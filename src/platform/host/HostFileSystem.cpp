@@ -49,14 +49,12 @@ std::optional<std::string> findHostName(const fs::path& dir, const std::string& 
     // names differing from it only in case), so the common case needs no listing.
     struct stat st {};
     if (::lstat((dir / dosName).c_str(), &st) == 0) return dosName;
-    std::vector<dosNames::Entry> entries;
-    error = dosNames::listDirectory(dir, entries);
+    dosNames::Listing listing;
+    error = dosNames::listDirectory(dir, listing);
     if (error != 0) return std::nullopt;
-    const auto found = std::lower_bound(
-        entries.begin(), entries.end(), dosName,
-        [](const dosNames::Entry& e, const std::string& name) { return e.dos < name; });
-    if (found == entries.end() || found->dos != dosName) return std::nullopt;
-    return found->host;
+    const std::optional<std::string_view> host = listing.hostName(dosName);
+    if (!host) return std::nullopt;
+    return std::string(*host);
 }
 
 // Follows a DOS path component by component. ".." never leaves the drive's root; names without a
@@ -272,7 +270,8 @@ struct HostFileSystem::Search {
     std::string spec;
     std::string pattern;
     int searchAttr = 0;
-    std::vector<dosNames::Entry> entries;
+    std::size_t dotsLeft = 0;  // "." and ".." still to come in a subdirectory
+    dosNames::Listing listing;
     std::size_t next = 0;
 
     ~Search() {
@@ -318,17 +317,16 @@ int HostFileSystem::findEntry(std::string_view spec, int searchAttr, DirEntry& e
     search->searchAttr = searchAttr;
     const bool wildcard = dosNames::hasWildcard(pattern);
     if (wildcard) {
-        std::vector<std::string> names;
-        if (const int error = dosNames::readHostNames(search->dirFd, names)) {
+        if (const int error = dosNames::readHostNames(search->dirFd, search->listing.hosts)) {
             return searchStatus(error);
         }
-        search->entries = dosNames::nameEntries(std::move(names));
-        if (dir.subdirectory)
-            search->entries.insert(search->entries.begin(), {{".", "."}, {"..", ".."}});
+        search->listing.entries = dosNames::nameEntries(search->listing.hosts);
+        if (dir.subdirectory) search->dotsLeft = 2;
     } else {
         int error = 0;
         if (std::optional<std::string> host = findHostName(dir.dir, pattern, error)) {
-            search->entries.push_back({std::move(*host), pattern});
+            search->listing.hosts.add(*host);
+            search->listing.entries.push_back({dosNames::DosName(pattern), 0});
         } else if (error != 0) {
             return searchStatus(error);
         }
@@ -340,23 +338,23 @@ int HostFileSystem::findEntry(std::string_view spec, int searchAttr, DirEntry& e
 
 int HostFileSystem::nextSearchEntry(DirEntry& entry) {
     Search& s = *search_;
-    while (s.next < s.entries.size()) {
-        const dosNames::Entry& candidate = s.entries[s.next++];
-        if (!dosNames::matches(s.pattern, candidate.dos)) continue;
-        EntryInfo info;
-        if (candidate.host == "." || candidate.host == "..") {
-            info.attributes = attr::Directory;
-        } else if (std::optional<EntryInfo> found =
-                       inspect(s.dirFd, candidate.host.c_str(), candidate.host.front() == '.')) {
-            info = *found;
-        } else {
-            continue;  // gone since the names were read
-        }
-        const int unwanted = (attr::Hidden | attr::System | attr::Directory) & ~s.searchAttr;
-        if ((info.attributes & unwanted) != 0) continue;
-        entry.name = candidate.dos;
-        entry.attributes = info.attributes;
-        entry.size = static_cast<std::uint32_t>(std::min(info.size, largestSize));
+    const int unwanted = (attr::Hidden | attr::System | attr::Directory) & ~s.searchAttr;
+    while (s.dotsLeft > 0) {
+        const std::string name = s.dotsLeft-- == 2 ? "." : "..";
+        if (!dosNames::matches(s.pattern, name) || (attr::Directory & unwanted) != 0) continue;
+        entry = {name, attr::Directory, 0};
+        return findStatus::Found;
+    }
+    while (s.next < s.listing.entries.size()) {
+        const dosNames::NamedEntry& candidate = s.listing.entries[s.next++];
+        const std::string name = candidate.dos.text();
+        if (!dosNames::matches(s.pattern, name)) continue;
+        const std::string host(s.listing.hosts[candidate.host]);
+        const std::optional<EntryInfo> info = inspect(s.dirFd, host.c_str(), host.front() == '.');
+        if (!info) continue;  // gone since the names were read
+        if ((info->attributes & unwanted) != 0) continue;
+        entry = {name, info->attributes,
+                 static_cast<std::uint32_t>(std::min(info->size, largestSize))};
         return findStatus::Found;
     }
     return findStatus::NoMoreEntries;
