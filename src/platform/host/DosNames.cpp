@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace zephyra::dosNames {
 
@@ -133,9 +132,7 @@ bool isNameCharacter(char c) {
 
 std::string upper(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    std::transform(out.begin(), out.end(), out.begin(), upperChar);
     return out;
 }
 

@@ -300,11 +300,15 @@ int HostFileSystem::findEntry(std::string_view spec, int searchAttr, DirEntry& e
     search_.reset();
     if (auto fault = faults_->take(FileOp::DirRead, spec)) return searchStatus(*fault);
 
-    std::size_t split = spec.rfind('\\');
-    if (split == std::string_view::npos)
-        split = spec.size() >= 2 && spec[1] == ':' ? 1 : std::string_view::npos;
-    const std::string_view dirPart = spec.substr(0, split + 1);
-    const std::string pattern = dosNames::upper(spec.substr(split + 1));
+    // The directory ends at the last "\\" or after the drive letter; the pattern follows it.
+    std::size_t patternStart = spec.rfind('\\');
+    if (patternStart != std::string_view::npos) {
+        ++patternStart;
+    } else {
+        patternStart = spec.size() >= 2 && spec[1] == ':' ? 2 : 0;
+    }
+    const std::string_view dirPart = spec.substr(0, patternStart);
+    const std::string pattern = dosNames::upper(spec.substr(patternStart));
     const Resolved dir = resolve(drives_, dirPart);
     if (dir.fault != PathFault::None) return searchStatus(dir);
     if (pattern.empty()) return findStatus::FileNotFound;
