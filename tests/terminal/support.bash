@@ -1,0 +1,88 @@
+# Shared by the terminal tests: the program in a private tmux server at 80 x 25, in a temporary
+# home and working directory, and polling with a bounded deadline.
+# Usage from a test: source "$(dirname "$0")/support.bash" "$1"
+
+set -euo pipefail
+
+ZEPHYRA=$(realpath "$1")
+WORK=$(mktemp -d)
+SOCKET="zephyra-test-$$-$(basename "$0" .sh)"
+export HOME="$WORK/home" TMUX_TMPDIR="$WORK"
+unset TMUX
+mkdir -p "$HOME" "$WORK/run"
+
+cat >"$WORK/tmux.conf" <<'CONF'
+set -g status off
+set -g default-terminal tmux-256color
+CONF
+
+tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
+
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+screen_text() { tm capture-pane -p -t zephyra; }
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- the terminal shows:" >&2
+    screen_text >&2 || true
+    exit 1
+}
+
+# Polls every 50 ms for up to 10 s until the command succeeds.
+eventually() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        if "$@"; then return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
+
+shows() { screen_text | grep -qF -- "$1"; }
+wait_for_text() { eventually shows "$1" || fail "\"$1\" did not appear"; }
+wait_for_exit() { eventually test -s "$WORK/rc" || fail "the program did not end"; }
+exit_code() { cat "$WORK/rc"; }
+row() { screen_text | sed -n "${1}p"; }
+
+# Starts the program in a shell that records the terminal modes before and after it, its
+# process id and its exit code, and then stays so that the pane can be inspected. The shell
+# prints nothing until tmux has set the pane up: output from its very first moment can be lost
+# when tmux later leaves the alternate screen. Arguments: tmux window width, height, then
+# environment assignments for the program.
+start_zephyra() {
+    local width=$1 height=$2
+    shift 2
+    cat >"$WORK/pane.bash" <<PANE
+stty -g >"$WORK/stty.before"
+for ((i = 0; i < 200; i++)); do [[ -e "$WORK/go" ]] && break; sleep 0.05; done
+echo BEFORE-ZEPHYRA
+( echo \$BASHPID >"$WORK/pid"; exec env $* "$ZEPHYRA" )
+echo \$? >"$WORK/rc.tmp"
+stty -g >"$WORK/stty.after"
+mv "$WORK/rc.tmp" "$WORK/rc"
+echo AFTER-ZEPHYRA
+for ((i = 0; i < 600; i++)); do sleep 0.05; done
+PANE
+    tm new-session -d -s zephyra -x "$width" -y "$height" -c "$WORK/run" \
+        "bash --norc --noprofile $WORK/pane.bash"
+    tm display -p -t zephyra '#{pane_width}x#{pane_height}' >/dev/null
+    touch "$WORK/go"
+}
+
+pane_flags() { tm display -p -t zephyra '#{alternate_on} #{cursor_flag}'; }
+
+# The terminal is as it was before the program: same modes, the normal screen with the shell's
+# lines, the cursor showing.
+expect_terminal_restored() {
+    cmp -s "$WORK/stty.before" "$WORK/stty.after" ||
+        fail "terminal modes changed: $(cat "$WORK/stty.before") -> $(cat "$WORK/stty.after")"
+    eventually shows AFTER-ZEPHYRA || fail "the shell's output is not back"
+    [[ $(pane_flags) == "0 1" ]] || fail "alternate screen and cursor flags: $(pane_flags)"
+    shows BEFORE-ZEPHYRA || fail "the screen before the program is not back"
+    ! shows "Z E P H Y R A" || fail "the program's screen is still shown"
+}
