@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/DosNameCharacters.h"
 #include "shell/Context.h"
 
 namespace zephyra {
@@ -64,7 +65,7 @@ bool acceptNameChar(NameState& names, std::uint8_t c) {
         names.nameDotCol = names.nameCol;
         return true;
     }
-    if (!isNameCharacter(c)) return false;
+    if (!isDosNameCharacter(static_cast<char>(c))) return false;
     if (names.nameDotCol == 0) return names.nameCol != nameFirstCol + 8;
     return names.nameCol - names.nameDotCol <= 3;
 }
@@ -169,11 +170,6 @@ bool acceptPath(Context& ctx, PathField& field) {
 }
 
 }  // namespace
-
-bool isNameCharacter(std::uint8_t c) {
-    if ((c >= '0' && c <= '9') || (c >= '@' && c <= 'Z')) return true;
-    return std::string_view("!#$%&'`()-_{}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
 
 bool isPathCharacter(std::uint8_t c) {
     if (c < 33 || c == '"' || c == '*' || c == '+' || c == '/' || (c >= 58 && c <= 63))

@@ -6,8 +6,6 @@ namespace zephyra {
 
 struct Context;
 
-// Characters a DOS file name may hold (upper case already applied).
-bool isNameCharacter(std::uint8_t c);
 // Characters the path field takes after the drive letter, "\" and "." included.
 bool isPathCharacter(std::uint8_t c);
 

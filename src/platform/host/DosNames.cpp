@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/DosNameCharacters.h"
+
 namespace zephyra::dosNames {
 
 namespace {
@@ -90,7 +92,7 @@ ShortText validCharacters(std::string_view text, std::size_t count) {
     ShortText out;
     for (const char c : text) {
         if (out.size == count) break;
-        if (isNameCharacter(upperChar(c))) out.chars[out.size++] = upperChar(c);
+        if (isDosNameCharacter(upperChar(c))) out.chars[out.size++] = upperChar(c);
     }
     return out;
 }
@@ -125,11 +127,6 @@ std::optional<DosName> alias(const AliasParts& parts, unsigned number) {
 
 }  // namespace
 
-bool isNameCharacter(char c) {
-    if ((c >= '0' && c <= '9') || (c >= '@' && c <= 'Z')) return true;
-    return std::string_view("!#$%&'`()-_{}~").find(c) != std::string_view::npos;
-}
-
 std::string upper(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), upperChar);
@@ -143,8 +140,8 @@ bool isValid(std::string_view name) {
         point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
     if (stem.empty() || stem.size() > stemLength || ext.size() > extensionLength) return false;
     if (point != std::string_view::npos && ext.empty()) return false;
-    return std::all_of(stem.begin(), stem.end(), isNameCharacter) &&
-           std::all_of(ext.begin(), ext.end(), isNameCharacter);
+    return std::all_of(stem.begin(), stem.end(), isDosNameCharacter) &&
+           std::all_of(ext.begin(), ext.end(), isDosNameCharacter);
 }
 
 bool hasWildcard(std::string_view name) {

@@ -10,8 +10,6 @@
 
 namespace zephyra::dosNames {
 
-// Characters a DOS name holds besides its point (upper case only).
-bool isNameCharacter(char c);
 // ASCII letters folded to upper case; every other byte kept.
 std::string upper(std::string_view text);
 // One to eight name characters, optionally a point and one to three more.
