@@ -1,0 +1,216 @@
+#include "files/PathPrompt.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/DirectoryBrowser.h"
+#include "files/DriveBox.h"
+#include "files/NameEntry.h"
+#include "files/Notice.h"
+#include "platform/FileSystem.h"
+#include "shell/Context.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr int searchAttr = 0x17;
+
+std::string_view promptText(NamePurpose purpose) {
+    switch (purpose) {
+        case NamePurpose::Load:
+            return "ENTER PATH & NAME OF FILE TO LOAD AND PRESS ◄─┘ OR PRESS F1 FOR SELECTION";
+        case NamePurpose::Create:
+            return "   ENTER PATH OF FILE TO CREATE AND PRESS ◄─┘ OR PRESS F1 FOR SELECTION";
+        case NamePurpose::Extract:
+            break;
+    }
+    return "    ENTER PATH OF EXTRACT FILE AND PRESS ◄─┘ OR PRESS F1 FOR SELECTION";
+}
+
+void drawPromptWindow(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(11, 2, 7, 77);
+    screen.useWindowColours();
+    screen.printAt(12, 4, promptText(ctx.names.namePurpose));
+    screen.locate(13, 7);
+    screen.printCodes(" \xDA" + std::string(62, '\xC4') + "\xBF");  // " ┌───┐"
+    screen.locate(14, 7);
+    screen.printCodes(" \xB3" + std::string(62, ' ') + "\xB3");  // " │   │"
+    screen.locate(15, 7);
+    screen.printCodes(" \xC0" + std::string(62, '\xC4') + "\xD9");  // " └───┘"
+    screen.printAt(16, 28, "(PRESS 'Esc' TO CANCEL)");
+}
+
+// The field's 60 characters: a text too long to show is dropped, a blank one offers C:.
+void prepareFileName(std::string& name) {
+    if (name.size() > NameState::fieldWidth)
+        name.assign(NameState::fieldWidth, ' ');
+    else
+        name.resize(NameState::fieldWidth, ' ');
+    if (name.find_first_not_of(' ') == std::string::npos) name.replace(0, 3, "C:\\");
+}
+
+bool directoryWanted(const Context& ctx) {
+    return ctx.names.namePurpose != NamePurpose::Load;
+}
+
+// A typed path on B: is refused when the machine has a single diskette drive.
+bool refusedDriveB(Context& ctx) {
+    if (!ctx.names.fileName.starts_with("B:") || ctx.shell.diskDrives > 1) return false;
+    showNoticeUntilKey(
+        ctx, 16, 25, 4, 35,
+        {{17, 30, "DISK DRIVE NOT INSTALLED"}, {18, 27, "PRESS ANY KEY TO SELECT ANOTHER"}});
+    return true;
+}
+
+enum class Selection { Picked, BackToField };
+
+BrowseOutcome browse(Context& ctx, char drive) {
+    ctx.names.pickedFromList = true;
+    return openBrowser(ctx, directoryWanted(ctx) ? BrowserMode::Directories : BrowserMode::Files,
+                       drive);
+}
+
+// From the browser's result on: a pick ends the selection, a cancel steps back into the drive
+// box, and Esc there back to the path field.
+Selection afterBrowser(Context& ctx, BrowseOutcome outcome) {
+    for (;;) {
+        if (outcome == BrowseOutcome::Picked) {
+            ctx.names.fileName = ctx.browser.browseResult;
+            if (directoryWanted(ctx)) ctx.names.fileName += '\\';
+            return Selection::Picked;
+        }
+        if (ctx.browser.windowDrawn) ctx.screen.closeWindow();
+        const std::optional<char> chosenDrive = driveBoxLoop(ctx);
+        if (!chosenDrive) {
+            ctx.screen.closeWindow();
+            return Selection::BackToField;
+        }
+        outcome = browse(ctx, *chosenDrive);
+    }
+}
+
+Selection selection(Context& ctx) {
+    const std::optional<char> chosenDrive = openDriveBox(ctx);
+    if (!chosenDrive) {
+        ctx.screen.closeWindow();
+        return Selection::BackToField;
+    }
+    return afterBrowser(ctx, browse(ctx, *chosenDrive));
+}
+
+PromptOutcome enterField(Context& ctx) {
+    NameState& names = ctx.names;
+    for (;;) {
+        names.pickedFromList = false;
+        ctx.viewing.repositionFromViewer = false;
+        if (ctx.shell.commandLinePending) {
+            // The name from the command line is taken as typed, once: a load that fails on it
+            // comes back to a field the user can type in.
+            ctx.shell.commandLinePending = false;
+            ctx.screen.useWindowColours();
+            ctx.screen.hideCursor();
+            ctx.screen.locate(14, 10);
+            ctx.screen.printCodes(names.fileName);
+            names.fileName.erase(names.fileName.find_last_not_of(' ') + 1);
+            return PromptOutcome::Accepted;
+        }
+        pathEntry(ctx);
+        if (names.lastKey.is(keycode::Esc)) {
+            names.promptResult = 1;
+            return PromptOutcome::Cancelled;
+        }
+        if (names.lastKey.isScan(scan::F1)) {
+            if (selection(ctx) == Selection::Picked) return PromptOutcome::Accepted;
+            continue;
+        }
+        if (!refusedDriveB(ctx)) return PromptOutcome::Accepted;
+    }
+}
+
+bool retryOrGiveUp(Context& ctx) {
+    const bool retry = ctx.screen.waitRetryKey();
+    if (retry) ctx.screen.closeWindow();
+    return retry;
+}
+
+}  // namespace
+
+PromptOutcome pathPrompt(Context& ctx) {
+    ctx.names.promptResult = 0;
+    drawPromptWindow(ctx);
+    prepareFileName(ctx.names.fileName);
+    return enterField(ctx);
+}
+
+PromptOutcome reenterPathPrompt(Context& ctx) {
+    ctx.names.promptResult = 0;
+    if (ctx.names.pickedFromList && afterBrowser(ctx, browserKeyLoop(ctx)) == Selection::Picked)
+        return PromptOutcome::Accepted;
+    return enterField(ctx);
+}
+
+bool isReadOnlyFile(std::uint8_t attributes) {
+    // 1, 3, 5, ... 15 and 33 to 39: the read-only bit without the directory bit.
+    return attributes <= 39 && (attributes & attr::ReadOnly) != 0 &&
+           (attributes & attr::Directory) == 0;
+}
+
+void readOnlyTestForLoading(Context& ctx) {
+    ReadOnlyState& readOnly = ctx.readOnly;
+    readOnly.readOnlyState = 0;
+    std::uint8_t attributes = 0;
+    if (ctx.names.pickedFromList) {
+        attributes = ctx.browser.dirListAttr[static_cast<std::size_t>(ctx.browser.pickedIndex)];
+    } else {
+        // Asked again after Enter, so that the answer rests on the file's real attribute.
+        DirEntry entry;
+        while (ctx.platform.files.findEntry(ctx.names.fileName, searchAttr, entry) !=
+               findStatus::Found) {
+            openNotice(ctx, 17, 18, 4, 49,
+                       {{18, 20, "DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘"},
+                        {19, 25, "TO CONTINUE OR 'Esc' TO CANCEL LOAD"}});
+            if (!retryOrGiveUp(ctx)) {
+                readOnly.readOnlyState = 9;
+                return;
+            }
+        }
+        attributes = entry.attributes;
+    }
+    if (!isReadOnlyFile(attributes)) return;
+    openNotice(ctx, 16, 23, 3, 53, {{17, 25, "FILE IS READ ONLY - OK TO CHANGE ATTRIBUTE (Y/N)?"}});
+    if (!ctx.screen.askYesNo()) {
+        readOnly.readOnlyState = 9;
+        return;
+    }
+    ctx.screen.closeWindow();
+    readOnly.savedAttr = attributes;
+    readOnly.readOnlyState = 1;
+}
+
+void clearAttribute(Context& ctx) {
+    while (ctx.platform.files.setFileAttributes(ctx.names.fileName, 0) != 0) {
+        openNotice(ctx, 17, 18, 4, 57,
+                   {{18, 19, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT"},
+                    {19, 21, "AND PRESS ◄─┘ TO CONTINUE OR 'Esc' TO CANCEL LOAD"}});
+        if (!retryOrGiveUp(ctx)) {
+            ctx.readOnly.readOnlyState = 9;
+            return;
+        }
+    }
+}
+
+void restoreAttribute(Context& ctx) {
+    while (ctx.platform.files.setFileAttributes(ctx.names.fileName, ctx.readOnly.savedAttr) != 0) {
+        openNotice(
+            ctx, 17, 4, 3, 71,
+            {{18, 6, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘"}});
+        while (!ctx.screen.waitKey().is(keycode::Enter)) {
+        }
+        ctx.screen.closeWindow();
+    }
+}
+
+}  // namespace zephyra
