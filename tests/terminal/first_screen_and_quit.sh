@@ -1,4 +1,5 @@
-# The first screen in a real terminal, then Esc and Y end the program with exit code 0.
+# The first screen in a real terminal; control keys are keys, never signals or flow control;
+# Esc and Y end the program with exit code 0.
 source "$(dirname "$0")/support.bash" "$1"
 
 start_zephyra 80 25
@@ -14,6 +15,9 @@ row 25 | grep -qF "F4=Find   F5=Find Again   F6=Null   F7=Undo   F8=Mode   F9=Ex
     fail "no second help line on row 25"
 shows "Esc = Quit" || fail "no Esc line in the menu"
 
+# Had Ctrl-S stopped the output or Ctrl-C, Ctrl-Z or Ctrl-\ sent a signal, the quit question
+# would never show.
+tm send-keys -t zephyra C-c C-z 'C-\' C-s
 tm send-keys -t zephyra Escape
 wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
 tm send-keys -t zephyra y
