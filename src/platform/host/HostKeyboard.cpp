@@ -60,10 +60,8 @@ void HostKeyboard::waitForKey(int timeoutMs) {
         struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0},
                                     {terminal_.signals().readEnd(), POLLIN, 0}};
         if (::poll(watched, 2, sleepMs) < 0 && errno != EINTR) return;
-        // A terminal that went away reads as nothing for ever; waiting on it would spin.
-        if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-            (watched[0].revents & POLLIN) == 0)
-            throw HostSignal{SIGHUP};
+        // A terminal that went away stays ready with nothing to read; waiting on it would spin.
+        if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw HostSignal{SIGHUP};
     }
 }
 

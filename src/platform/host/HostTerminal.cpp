@@ -82,6 +82,14 @@ HostTerminal::HostTerminal() {
         throw std::runtime_error(std::string("the terminal type '") +
                                  (term != nullptr ? term : "") + "' is not known");
     }
+    // Without cursor addressing nothing of the screen could be shown.
+    const char* cursorAddress = tigetstr("cup");
+    if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(screen_);
+        throw std::runtime_error(std::string("the terminal type '") +
+                                 (term != nullptr ? term : "") + "' cannot place the cursor");
+    }
     raw();
     noecho();
     nonl();
