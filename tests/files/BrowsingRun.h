@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -86,10 +87,12 @@ class ListingFiles final : public FileSystem {
   public:
     std::map<std::string, std::vector<DirEntry>, std::less<>> dirs;  // "C:\" or "C:\SUB\"
     int reads = 0;
+    std::function<void(std::string_view spec)> onNewSearch;
 
     int findEntry(std::string_view spec, int, DirEntry& entry) override {
         ++reads;
         if (!spec.empty()) {
+            if (onNewSearch) onNewSearch(spec);
             const auto found = dirs.find(spec.substr(0, spec.rfind('\\') + 1));
             if (found == dirs.end()) return findStatus::PathNotFound;
             listing_ = &found->second;
@@ -124,6 +127,17 @@ struct ListingRun {
     Context ctx{platform};
 
     ListingRun() { applyColourNumbers(ctx.colours, 30, 14, 9); }
+    // Names with their attributes as the directory gives them, sizes counting up from 100.
+    void directory(const std::string& dir,
+                   std::initializer_list<std::pair<const char*, int>> entries) {
+        for (const auto& [name, attributes] : entries)
+            files.dirs[dir].push_back({name, static_cast<std::uint8_t>(attributes),
+                                       static_cast<std::uint32_t>(100 + files.dirs[dir].size())});
+    }
+    void press(Key key, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            host.keyboard.press(key);
+    }
     std::optional<BrowseOutcome> browse(BrowserMode mode) {
         try {
             return openBrowser(ctx, mode, 'C');
@@ -131,9 +145,11 @@ struct ListingRun {
             return std::nullopt;
         }
     }
-    std::string listRow(int row) {
-        return scripted::screenText(ctx.screen.cells(), 10 + row, 52, 27);
+    std::string text(int row, int column, int length) {
+        return scripted::screenText(ctx.screen.cells(), row, column, length);
     }
+    std::string listRow(int row) { return text(10 + row, 52, 27); }
+    std::vector<scripted::Tone>& tones() { return host.speaker.tones; }
 };
 
 }  // namespace zephyra::testing_support
