@@ -47,10 +47,11 @@ constexpr const char* glyphs[256] = {
 char32_t decodeOne(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
+    unsigned extra = lead < 0x80 ? 0U : lead < 0xE0 ? 1U : lead < 0xF0 ? 2U : 3U;
+    char32_t value = extra == 0 ? lead : lead & (0x3FU >> extra);
     ++at;
-    for (; extra > 0 && at < text.size(); --extra, ++at) value = (value << 6) | (byte(at) & 0x3F);
+    for (; extra > 0 && at < text.size(); --extra, ++at)
+        value = (value << 6U) | (byte(at) & 0x3FU);
     return value;
 }
 
