@@ -43,13 +43,14 @@ bool entryIsDirectory(const BrowserState& b, int k) {
     return entryText(b, k).substr(nameWidth + 4) == "<DIR>";
 }
 
-// The file line on row 4 with its label only, or with the directory being listed.
+// The file line on row 4 with its label only.
 void showFileLineLabel(Context& ctx) {
     ctx.screen.setAttr(ctx.colours.frameAttr());
     ctx.screen.printAt(4, 1, "FILE =");
     ctx.screen.printCodes(std::string(74, ' '));
 }
 
+// The file line showing the directory being listed, its last 60 characters when it is longer.
 void showBrowseDir(Context& ctx) {
     const std::string& dir = ctx.browser.browseDir;
     showFileLineLabel(ctx);
