@@ -8,6 +8,7 @@
 #include "shell/ColourSettings.h"
 #include "shell/Context.h"
 #include "viewer/GridFrame.h"
+#include "viewer/LoadFile.h"
 
 namespace zephyra {
 
@@ -55,11 +56,18 @@ void resetPerFileState(Context& ctx) {
     ctx.screen.forgetWindows();
 }
 
-// The name given on the command line is taken up once, at the first display of the menu.
-void handleCommandLine(Context& ctx) {
+// The name given on the command line is taken up once, at the first display of the menu, and
+// loaded as if typed at the first load prompt.
+Resume handleCommandLine(Context& ctx) {
     const std::string name = commandLineName(ctx.platform.commandTail);
-    if (!name.empty()) ctx.names.fileName = name;
+    Resume next = Resume::MenuLoop;
+    if (!name.empty()) {
+        ctx.names.fileName = name;
+        ctx.names.pickedFromList = false;
+        next = loadExistingFile(ctx);
+    }
     ctx.shell.commandLinePending = false;
+    return next;
 }
 
 // F9, not shown in the menu: monochrome for the rest of the run.
@@ -74,6 +82,7 @@ struct MenuKey {
 };
 
 constexpr MenuKey menuKeys[] = {
+    {Key::extended(scan::F1), loadExistingFile},
     {Key::character(keycode::Esc), confirmQuit},
     {Key::extended(scan::F9), switchToMonochrome},
 };
@@ -124,7 +133,9 @@ Resume showMainMenu(Context& ctx) {
     drawGridFrame(ctx);
     drawMenuWindow(ctx);
     resetPerFileState(ctx);
-    if (ctx.shell.commandLinePending) handleCommandLine(ctx);
+    if (ctx.shell.commandLinePending) {
+        if (const Resume next = handleCommandLine(ctx); next != Resume::MenuLoop) return next;
+    }
     return mainMenuLoop(ctx);
 }
 

@@ -21,6 +21,8 @@ struct Viewing {
     ViewedFileOp fileOp = ViewedFileOp::None;
     bool editAfterCreate = false;
     bool repositionFromViewer = false;
+    // The file's read-only attribute was cleared for this viewing and is still to be given back.
+    bool attributeCleared = false;
     std::optional<FileHandle> viewedFile;
 };
 

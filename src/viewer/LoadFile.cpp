@@ -1,0 +1,120 @@
+#include "viewer/LoadFile.h"
+
+#include <algorithm>
+
+#include "files/PathPrompt.h"
+#include "shell/Context.h"
+#include "viewer/ByteGrid.h"
+#include "viewer/StartPosition.h"
+#include "viewer/ViewedFile.h"
+#include "viewer/ViewerLoop.h"
+
+namespace zephyra {
+
+namespace {
+
+enum class LengthOutcome { Taken, Reenter, Cancelled };
+
+FileResult<std::uint64_t> typedFileLength(Context& ctx) {
+    FileSystem& files = ctx.platform.files;
+    const FileResult<FileHandle> opened = files.open(viewedFileName(ctx), OpenMode::Read);
+    if (!opened.ok()) return {0, opened.error};
+    const FileResult<std::uint64_t> length = files.length(opened.value);
+    files.close(opened.value);
+    return length;
+}
+
+// The load error message: true for Enter, false for Esc.
+bool askAfterLoadError(Context& ctx, FileError error) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(10, 20, 4, 40);
+    screen.useWindowColours();
+    if (error == FileError::NotReady) {
+        screen.printAt(11, 21, " DISK DRIVE NOT READY - PRESS ◄─┘ TO");
+        screen.printAt(12, 21, "  TRY AGAIN OR 'Esc' TO CANCEL LOAD ");
+    } else {
+        screen.printAt(11, 21, "  FILE DOES NOT EXIST - PRESS ◄─┘ TO  ");
+        screen.printAt(12, 21, " REENTER PATH OR 'Esc' TO CANCEL LOAD ");
+    }
+    screen.playTone(1);
+    screen.hideCursor();
+    return screen.waitRetryKey();
+}
+
+// A picked file's length comes from the listing, without opening it; a typed name's file is
+// opened for its length and closed again.
+LengthOutcome takeLength(Context& ctx) {
+    std::uint64_t length = 0;
+    if (ctx.names.pickedFromList) {
+        length = ctx.browser.dirListSize[static_cast<std::size_t>(ctx.browser.pickedIndex)];
+    } else {
+        for (;;) {
+            const FileResult<std::uint64_t> typed = typedFileLength(ctx);
+            if (typed.ok()) {
+                length = typed.value;
+                break;
+            }
+            if (!askAfterLoadError(ctx, typed.error)) return LengthOutcome::Cancelled;
+            ctx.screen.closeWindow();
+            if (typed.error != FileError::NotReady) return LengthOutcome::Reenter;
+        }
+    }
+    // The bytes beyond the cap are out of reach.
+    ctx.viewing.fileLength = static_cast<long long>(
+        std::min<std::uint64_t>(length, static_cast<std::uint64_t>(Viewing::maxLength)));
+    return LengthOutcome::Taken;
+}
+
+}  // namespace
+
+Resume loadExistingFile(Context& ctx) {
+    ctx.names.namePurpose = NamePurpose::Load;
+    PromptOutcome prompt = pathPrompt(ctx);
+    for (;; prompt = reenterPathPrompt(ctx)) {
+        if (prompt == PromptOutcome::Cancelled) {
+            ctx.screen.closeAllWindows();
+            return Resume::MenuLoop;
+        }
+        const LengthOutcome length = takeLength(ctx);
+        if (length == LengthOutcome::Cancelled) {
+            ctx.screen.closeAllWindows();
+            return Resume::MenuLoop;
+        }
+        if (length == LengthOutcome::Reenter) continue;
+
+        readOnlyTestForLoading(ctx);
+        if (ctx.readOnly.readOnlyState == 9) {
+            ctx.screen.closeWindow();
+            continue;
+        }
+        ctx.viewing.repositionFromViewer = false;
+        if (startPositionPrompt(ctx) == StartOutcome::Cancelled) continue;
+        return viewFile(ctx);
+    }
+}
+
+Resume viewFile(Context& ctx) {
+    if (ctx.readOnly.readOnlyState == 1) {
+        clearAttribute(ctx);
+        if (ctx.readOnly.readOnlyState == 9) {
+            ctx.screen.closeAllWindows();
+            return Resume::MenuLoop;
+        }
+        ctx.viewing.attributeCleared = true;
+    }
+    const ViewingScope scope(ctx);
+    drawViewScreen(ctx, FileLine::Draw);
+    try {
+        openViewedFile(ctx);
+        alignPageStart(ctx);
+        prepareFullPage(ctx, FrameRedraw::Keep);
+        showPage(ctx);
+        return viewerLoop(ctx);
+    } catch (const ViewingAbandoned&) {
+        // The file is closed already; its protection is given back all the same.
+        restoreViewedAttribute(ctx);
+        return Resume::MainMenu;
+    }
+}
+
+}  // namespace zephyra

@@ -1,0 +1,131 @@
+#include "viewer/StartPosition.h"
+
+#include <optional>
+#include <string>
+
+#include "shell/Context.h"
+#include "viewer/NumberFormats.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr int fieldRow = 11;
+constexpr int fieldFirstColumn = 54;
+
+// The position typed so far: seven buffer places, the first shown at column 54.
+struct Entry {
+    bool hex = false;
+    std::string buffer;
+    int cursorColumn = 0;
+
+    int lastColumn() const { return hex ? 59 : 60; }
+    char& at(int column) { return buffer[static_cast<std::size_t>(column - fieldFirstColumn)]; }
+};
+
+bool acceptsCharacter(bool hex, std::uint8_t c) {
+    if (c >= '0' && c <= '9') return true;
+    return hex && c >= 'A' && c <= 'F';
+}
+
+void showPlace(Screen& screen, Entry& entry, int column) {
+    screen.locate(fieldRow, column);
+    screen.printCodes(std::string(1, entry.at(column)));
+}
+
+void typeCharacter(Screen& screen, Entry& entry, std::uint8_t c) {
+    entry.at(entry.cursorColumn) = static_cast<char>(c);
+    showPlace(screen, entry, entry.cursorColumn);
+    if (entry.cursorColumn < entry.lastColumn()) ++entry.cursorColumn;
+}
+
+// On the last place a character is blanked where the cursor stands; elsewhere the cursor steps
+// back and blanks the place it reaches, the first place becoming "0" instead.
+void deleteCharacter(Screen& screen, Entry& entry) {
+    if (entry.cursorColumn == entry.lastColumn() && entry.at(entry.cursorColumn) != ' ') {
+        entry.at(entry.cursorColumn) = ' ';
+    } else {
+        if (entry.cursorColumn > fieldFirstColumn) --entry.cursorColumn;
+        entry.at(entry.cursorColumn) = entry.cursorColumn == fieldFirstColumn ? '0' : ' ';
+    }
+    showPlace(screen, entry, entry.cursorColumn);
+}
+
+void refuse(Context& ctx, const char* message) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(13, 15, 4, 42);
+    screen.useWindowColours();
+    screen.printAt(14, 16, message);
+    screen.printAt(15, 16, "       PRESS ANY KEY TO TRY AGAIN       ");
+    screen.beep();
+    screen.hideCursor();
+    screen.waitAnyKey();
+    screen.closeWindow();
+}
+
+// The typed position, or nothing when an odd number of hexadecimal digits was typed.
+std::optional<long long> enteredValue(const Entry& entry) {
+    if (!entry.hex) {
+        const std::string digits = entry.buffer.substr(0, entry.buffer.find(' '));
+        return digits.empty() ? 0 : std::stoll(digits);
+    }
+    if (entry.buffer == "0      " || entry.buffer == "00     ") return 0;
+    const std::string places = entry.buffer.substr(0, 6);
+    const auto last = places.find_last_not_of(' ') + 1;  // 1-based place, 0 when all blank
+    if (last % 2 != 0 || last == 0) return std::nullopt;
+    return parseHexText(places);
+}
+
+void drawPrompt(Context& ctx, bool hex) {
+    Screen& screen = ctx.screen;
+    Viewing& viewing = ctx.viewing;
+    screen.openWindow(10, 10, 5, 54);
+    screen.useWindowColours();
+    screen.printAt(11, 11,
+                   hex ? " ENTER STARTING BYTE POSITION WITHIN FILE: 00       "
+                       : " ENTER STARTING BYTE POSITION WITHIN FILE: 0        ");
+    viewing.lastByte = std::max(0LL, viewing.fileLength - 1);
+    screen.printAt(
+        12, 11,
+        hex ? "   FIRST BYTE IS 00 - LAST BYTE IS  " : "    FIRST BYTE IS 0 - LAST BYTE IS  ");
+    screen.printAt(12, 46,
+                   hex ? formatHexOffset(viewing.lastByte) : formatDecimalOffset(viewing.lastByte));
+    screen.printAt(13, 11, "              (PRESS 'Esc' TO CANCEL)               ");
+}
+
+}  // namespace
+
+StartOutcome startPositionPrompt(Context& ctx) {
+    Screen& screen = ctx.screen;
+    const bool hex = ctx.grid.displayMode == DisplayMode::Hex;
+    drawPrompt(ctx, hex);
+    Entry entry{hex, hex ? "00     " : "0      ", hex ? 56 : 55};
+    for (;;) {
+        screen.useWindowColours();
+        screen.showCursorAt(fieldRow, entry.cursorColumn);
+        const Key key = screen.waitKey();
+        screen.useWindowColours();
+        if (key.is(keycode::Esc)) {
+            screen.closeWindow();
+            return StartOutcome::Cancelled;
+        }
+        if (key.is(keycode::Backspace) || key.isScan(scan::Left)) {
+            deleteCharacter(screen, entry);
+        } else if (key.is(keycode::Enter)) {
+            const std::optional<long long> value = enteredValue(entry);
+            if (!value) {
+                refuse(ctx, " EVEN NUMBER OF VALUES MUST BE ENTERED  ");
+            } else if (*value > ctx.viewing.lastByte) {
+                refuse(ctx, " VALUE ENTERED GREATER THAN FILE LENGTH ");
+            } else {
+                ctx.viewing.pageStart = *value;
+                screen.hideCursor();
+                return StartOutcome::Accepted;
+            }
+        } else if (key.isChar() && acceptsCharacter(hex, hex ? key.upper() : key.code())) {
+            typeCharacter(screen, entry, hex ? key.upper() : key.code());
+        }
+    }
+}
+
+}  // namespace zephyra

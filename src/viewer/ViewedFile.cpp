@@ -1,0 +1,163 @@
+#include "viewer/ViewedFile.h"
+
+#include <vector>
+
+#include "files/PathPrompt.h"
+#include "shell/Context.h"
+#include "shell/Control.h"
+
+namespace zephyra {
+
+namespace {
+
+// The host's read-write open would make a missing file; the viewed file must exist already, so a
+// file deleted meanwhile is reported instead of being recreated empty.
+FileResult<FileHandle> openExisting(FileSystem& files, const std::string& name) {
+    const FileResult<FileHandle> probe = files.open(name, OpenMode::Read);
+    if (!probe.ok()) return probe;
+    files.close(probe.value);
+    return files.open(name, OpenMode::ReadWrite);
+}
+
+void closeQuietly(Context& ctx) {
+    Viewing& viewing = ctx.viewing;
+    if (!viewing.viewedFile) return;
+    ctx.platform.files.close(*viewing.viewedFile);
+    viewing.viewedFile.reset();
+}
+
+// The error window: true for Enter (retry), false for Esc.
+bool askRetry(Context& ctx, FileError error) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(11, 6, 4, 67);
+    screen.useWindowColours();
+    screen.printAt(12, 7,
+                   error == FileError::PermissionDenied
+                       ? " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"
+                       : "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
+    screen.printAt(13, 7, std::string(20, ' ') + "(PRESS 'Esc' TO CANCEL)");
+    screen.playTone(1);
+    screen.hideCursor();
+    return screen.waitRetryKey();
+}
+
+[[noreturn]] void programMalfunction(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.setColours(colour::LightGrey, colour::Black);
+    screen.clearScreen();
+    screen.printAt(10, 1,
+                   "PROGRAM MALFUNCTION - CONTACT THE TORVANE COMPANY - PRESS ANY KEY TO EXIT");
+    screen.hideCursor();
+    screen.waitAnyKey();
+    screen.clearScreen();
+    throw ProgramEnd{1};
+}
+
+}  // namespace
+
+std::string viewedFileName(const Context& ctx) {
+    const std::string& name = ctx.names.fileName;
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+void openViewedFile(Context& ctx) {
+    Viewing& viewing = ctx.viewing;
+    for (;;) {
+        viewing.fileOp = ViewedFileOp::Open;
+        const FileResult<FileHandle> opened = openExisting(ctx.platform.files, viewedFileName(ctx));
+        if (opened.ok()) {
+            viewing.viewedFile = opened.value;
+            viewing.fileOp = ViewedFileOp::None;
+            return;
+        }
+        viewedFileFailed(ctx, opened.error);
+    }
+}
+
+std::string readBytes(Context& ctx, long long offset, int count, ViewedFileOp op) {
+    Viewing& viewing = ctx.viewing;
+    FileSystem& files = ctx.platform.files;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
+    for (;;) {
+        viewing.fileOp = op;
+        FileError error = files.seek(*viewing.viewedFile, static_cast<std::uint64_t>(offset));
+        if (error == FileError::None) {
+            const FileResult<std::size_t> got = files.read(*viewing.viewedFile, buffer);
+            if (got.ok()) {
+                viewing.fileOp = ViewedFileOp::None;
+                return std::string(buffer.begin(),
+                                   buffer.begin() + static_cast<std::ptrdiff_t>(got.value));
+            }
+            error = got.error;
+        }
+        viewedFileFailed(ctx, error);
+    }
+}
+
+void writeByte(Context& ctx, long long offset, std::uint8_t value) {
+    Viewing& viewing = ctx.viewing;
+    FileSystem& files = ctx.platform.files;
+    const std::uint8_t bytes[] = {value};
+    for (;;) {
+        viewing.fileOp = ViewedFileOp::WriteByte;
+        FileError error = files.seek(*viewing.viewedFile, static_cast<std::uint64_t>(offset));
+        if (error == FileError::None) error = files.write(*viewing.viewedFile, bytes);
+        if (error == FileError::None) {
+            viewing.fileOp = ViewedFileOp::None;
+            return;
+        }
+        viewedFileFailed(ctx, error);
+    }
+}
+
+void closeViewedFile(Context& ctx) {
+    ctx.viewing.fileOp = ViewedFileOp::Close;
+    closeQuietly(ctx);
+    ctx.viewing.fileOp = ViewedFileOp::None;
+}
+
+void viewedFileFailed(Context& ctx, FileError error) {
+    const ViewedFileOp interrupted = ctx.viewing.fileOp;
+    if (!askRetry(ctx, error)) {
+        closeQuietly(ctx);
+        ctx.screen.closeWindow();
+        ctx.viewing.fileOp = ViewedFileOp::None;
+        throw ViewingAbandoned{};
+    }
+    ctx.screen.closeWindow();
+    // Closing first lets a disk that was changed or unlocked meanwhile be picked up.
+    closeQuietly(ctx);
+    switch (interrupted) {
+        case ViewedFileOp::None:
+            programMalfunction(ctx);
+        case ViewedFileOp::Close:
+            ctx.viewing.fileOp = ViewedFileOp::None;
+            throw ViewingAbandoned{};
+        case ViewedFileOp::Open:
+            return;
+        case ViewedFileOp::ReadPage:
+        case ViewedFileOp::WriteByte:
+        case ViewedFileOp::FindRead:
+        case ViewedFileOp::PrintRead:
+            openViewedFile(ctx);
+            ctx.viewing.fileOp = interrupted;
+            return;
+    }
+}
+
+void restoreViewedAttribute(Context& ctx) {
+    if (!ctx.viewing.attributeCleared) return;
+    restoreAttribute(ctx);
+    ctx.viewing.attributeCleared = false;
+}
+
+ViewingScope::~ViewingScope() {
+    closeQuietly(ctx_);
+    ctx_.viewing.fileOp = ViewedFileOp::None;
+    if (ctx_.viewing.attributeCleared) {
+        ctx_.platform.files.setFileAttributes(viewedFileName(ctx_), ctx_.readOnly.savedAttr);
+        ctx_.viewing.attributeCleared = false;
+    }
+}
+
+}  // namespace zephyra

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "viewer/Viewing.h"
+
+namespace zephyra {
+
+struct Context;
+
+// Thrown when the user gives up the viewing in the viewed file's error window (Esc), and caught
+// where the viewing began, which then shows the main menu. The file is already closed.
+struct ViewingAbandoned {};
+
+// The current file's DOS name without the blanks of its field.
+std::string viewedFileName(const Context& ctx);
+
+// The operations on the viewed file. Each runs under the error handler: a failure opens its
+// window, and Enter reopens the file and repeats the operation from its beginning.
+void openViewedFile(Context& ctx);
+// Up to count bytes from offset; fewer only where the file ends.
+std::string readBytes(Context& ctx, long long offset, int count,
+                      ViewedFileOp op = ViewedFileOp::ReadPage);
+void writeByte(Context& ctx, long long offset, std::uint8_t value);
+void closeViewedFile(Context& ctx);
+
+// The error handler, for a failure of the operation in ctx.viewing.fileOp. Returns when that
+// operation is to be repeated, with the file open again (for a failed open: closed); throws
+// ViewingAbandoned on Esc, and ProgramEnd after the malfunction message for a failure outside the
+// known operations.
+void viewedFileFailed(Context& ctx, FileError error);
+
+// Gives a cleared read-only attribute back, with the retry window until it succeeds.
+void restoreViewedAttribute(Context& ctx);
+
+// Held for the whole of a viewing. The normal ends close the file and restore the attribute
+// themselves; when anything else unwinds through the viewing (a signal from the host, the fatal
+// stop), the file is closed here and the attribute given back in one quiet attempt, since no
+// window can be shown any more.
+class ViewingScope {
+  public:
+    explicit ViewingScope(Context& ctx) : ctx_(ctx) {}
+    ~ViewingScope();
+    ViewingScope(const ViewingScope&) = delete;
+    ViewingScope& operator=(const ViewingScope&) = delete;
+
+  private:
+    Context& ctx_;
+};
+
+}  // namespace zephyra
