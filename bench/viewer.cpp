@@ -1,0 +1,272 @@
+// What the viewer costs on a file of 9,999,999 bytes: start-up through the start prompt to the
+// first page, and the CPU time and the screen cells changed for one Down, one PgDn and one F8.
+// Then, on a pseudo-terminal, the bytes the real program writes to the terminal for Down and
+// PgDn (when the program is found next to this benchmark's directory, as in a build tree).
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/FrameDiff.h"
+#include "platform/host/HostFileSystem.h"
+#include "shell/Context.h"
+#include "shell/MainMenu.h"
+
+namespace {
+
+using namespace zephyra;
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+constexpr std::uintmax_t fileSize = 9'999'999;
+constexpr int startRuns = 20;
+constexpr int keyRepeats = 2000;
+
+double threadCpuMicros() {
+    std::timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) * 1e6 + static_cast<double>(used.tv_nsec) / 1e3;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct KeysRanOut {};
+
+// Hands out one key, then one empty poll so that the program presents its screen, then the next
+// key. The CPU time from handing out a key to the empty poll is what the key cost.
+class TimedKeyboard final : public Keyboard {
+  public:
+    struct Timed {
+        Key key;
+        double cpuMicros = 0;
+    };
+    std::deque<Key> keys;
+    std::vector<Timed> handled;
+    Steady::time_point firstIdle{};
+
+    Key poll() override {
+        const double now = threadCpuMicros();
+        if (pendingSince_ >= 0) {
+            handled.back().cpuMicros = now - pendingSince_;
+            pendingSince_ = -1;
+            if (firstIdle == Steady::time_point{}) firstIdle = Steady::now();
+            return Key{};
+        }
+        if (keys.empty()) throw KeysRanOut{};
+        handled.push_back({keys.front()});
+        keys.pop_front();
+        pendingSince_ = threadCpuMicros();
+        return handled.back().key;
+    }
+    void waitForKey(int) override {}
+
+  private:
+    double pendingSince_ = -1;
+};
+
+// Counts the cells each presented frame changed, as the terminal display would send them.
+class CountingDisplay final : public Display {
+  public:
+    std::vector<int> changedCells;
+    void present(const VideoMemory& cells, const CursorState&) override {
+        int changed = 0;
+        for (const CellRun& run : changedRuns(last_, cells))
+            changed += run.count;
+        changedCells.push_back(changed);
+        last_ = cells;
+    }
+
+  private:
+    VideoMemory last_{};
+};
+
+class FixedClock final : public zephyra::Clock {
+  public:
+    std::string dateText() override { return "01-01-1990"; }
+    std::string timeText() override { return "12:00:00"; }
+    int millisToNextSecond() override { return 1000; }
+};
+class SilentSpeaker final : public Speaker {
+  public:
+    void tone(int, int) override {}
+};
+class ColourEquipment final : public Equipment {
+  public:
+    int videoMode() override { return 3; }
+    std::uint16_t equipmentWord() override { return 0x20; }
+};
+
+struct Run {
+    TimedKeyboard keyboard;
+    CountingDisplay display;
+    double startMillis = 0;
+};
+
+// The whole program on the file named on the command line, with the keys given after the Enter
+// that accepts the start position 0.
+void runProgramWith(const fs::path& dir, const std::vector<Key>& keys, Run& run) {
+    DriveMap drives;
+    drives.roots['C' - 'A'] = dir;
+    drives.currentDirectory = dir;
+    HostFileSystem files(drives);
+    FixedClock clock;
+    SilentSpeaker speaker;
+    ColourEquipment equipment;
+    Platform platform{run.display, run.keyboard, clock, speaker, equipment, files, "C:\\BIG.BIN"};
+    Context ctx(platform);
+    run.keyboard.keys.push_back(Key::character(keycode::Enter));
+    run.keyboard.keys.insert(run.keyboard.keys.end(), keys.begin(), keys.end());
+    const auto begun = Steady::now();
+    try {
+        runProgram(ctx);
+    } catch (const KeysRanOut&) {
+    }
+    run.startMillis =
+        std::chrono::duration<double, std::milli>(run.keyboard.firstIdle - begun).count();
+}
+
+struct KeyFigures {
+    double cpuMicros;
+    int changedCells;
+};
+
+// Every second key is the one measured; the ones between bring the page back.
+KeyFigures measure(const fs::path& dir, Key key, Key back) {
+    std::vector<Key> keys;
+    for (int i = 0; i < keyRepeats; ++i) {
+        keys.push_back(key);
+        keys.push_back(back);
+    }
+    Run run;
+    runProgramWith(dir, keys, run);
+    std::vector<double> cpu;
+    std::vector<double> cells;
+    // One present after each key: the first page after the Enter, then one for every key.
+    for (std::size_t i = 1; i < run.keyboard.handled.size(); i += 2) {
+        cpu.push_back(run.keyboard.handled[i].cpuMicros);
+        cells.push_back(run.display.changedCells[i]);
+    }
+    return {median(cpu), static_cast<int>(median(cells))};
+}
+
+// The real program on a pseudo-terminal of 80 x 25: the bytes it writes for one key.
+class PtyProgram {
+  public:
+    PtyProgram(const fs::path& program, const fs::path& dir) {
+        struct winsize size {};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LANG", "C.UTF-8", 1);
+            execl(program.c_str(), program.c_str(), "BIG.BIN", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~PtyProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool started() const { return pid_ > 0; }
+
+    // The bytes written after the keys, until the output has been quiet for a while.
+    std::string press(std::string_view keys) {
+        if (!keys.empty() && write(master_, keys.data(), keys.size()) < 0) return {};
+        std::string out;
+        for (;;) {
+            struct pollfd watched = {master_, POLLIN, 0};
+            if (poll(&watched, 1, out.empty() ? 2000 : 150) <= 0) return out;
+            char buffer[4096];
+            const ssize_t count = read(master_, buffer, sizeof buffer);
+            if (count <= 0) return out;
+            out.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+};
+
+void terminalBytes(const fs::path& program, const fs::path& dir) {
+    PtyProgram session(program, dir);
+    if (!session.started()) return;
+    session.press("");
+    session.press("\r");  // the start position 0, then the first page
+    std::vector<double> down, pgdn;
+    for (int i = 0; i < 5; ++i) {
+        down.push_back(static_cast<double>(session.press("\x1b[B").size()));
+        session.press("\x1b[A");
+        pgdn.push_back(static_cast<double>(session.press("\x1b[6~").size()));
+        session.press("\x1b[5~");
+    }
+    std::printf(
+        "  terminal bytes for one Down:         %.0f (pseudo-terminal, TERM=xterm-256color)\n",
+        median(down));
+    std::printf("  terminal bytes for one PgDn:         %.0f\n", median(pgdn));
+}
+
+}  // namespace
+
+int main() {
+    char dirTemplate[] = "/tmp/zephyra-bench-XXXXXX";
+    if (mkdtemp(dirTemplate) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = dirTemplate;
+    {
+        // Varied bytes throughout, so that every page differs from the one before.
+        std::ofstream out(dir / "BIG.BIN", std::ios::binary);
+        std::string block(1 << 16, '\0');
+        for (std::uintmax_t written = 0; written < fileSize; written += block.size()) {
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = static_cast<char>((written + i) * 2654435761u >> 13);
+            out.write(block.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(
+                                        block.size(), fileSize - written)));
+        }
+    }
+
+    std::vector<double> starts;
+    for (int i = 0; i < startRuns; ++i) {
+        Run run;
+        runProgramWith(dir, {}, run);
+        starts.push_back(run.startMillis);
+    }
+    const KeyFigures down = measure(dir, Key::extended(scan::Down), Key::extended(scan::Up));
+    const KeyFigures pgdn = measure(dir, Key::extended(scan::PgDn), Key::extended(scan::PgUp));
+    const KeyFigures f8 = measure(dir, Key::extended(scan::F8), Key::extended(scan::F8));
+
+    std::printf("viewer on a file of 9,999,999 bytes (medians)\n");
+    std::printf("  start-up through the start prompt to the first page: %.2f ms (%d runs)\n",
+                median(starts), startRuns);
+    std::printf("  one Down: %6.1f us CPU, %4d cells changed\n", down.cpuMicros, down.changedCells);
+    std::printf("  one PgDn: %6.1f us CPU, %4d cells changed\n", pgdn.cpuMicros, pgdn.changedCells);
+    std::printf("  one F8:   %6.1f us CPU, %4d cells changed\n", f8.cpuMicros, f8.changedCells);
+
+    const fs::path program =
+        fs::canonical("/proc/self/exe").parent_path().parent_path() / "zephyra";
+    if (fs::exists(program)) terminalBytes(program, dir);
+    fs::remove_all(dir);
+    return 0;
+}
