@@ -95,24 +95,37 @@ TEST(ViewedFile, EscInTheErrorWindowGivesUpTheViewing) {
     run.run();
 }
 
+// Each kind of failure and its text, for the operations the error handler repeats.
+struct Failure {
+    FileError kind;
+    const char* text;
+};
+constexpr Failure failures[] = {
+    {FileError::NotReady, notReadyText},
+    {FileError::PermissionDenied, protectedText},
+};
+
 TEST(ViewedFile, OpenFailureIsRetried) {
-    ProgramRun run;
-    run.host.writeFile('C', "DATA.BIN", "xyz");
-    run.host.setCommandTail("C:\\DATA.BIN");
-    run.host.keyboard
-        .checkpoint([&] { run.host.files().faults().fail(FileOp::Open, FileError::NotReady); })
-        .press(keycode::Enter)
-        .checkpoint([&] {
-            expectErrorWindow(run, notReadyText);
-            EXPECT_EQ(run.text(4, 1, 18), "FILE = C:\\DATA.BIN") << "over the view screen";
-        })
-        .press(keycode::Enter)
-        .checkpoint([&] {
-            EXPECT_EQ(cellValue(run, 3), "122");
-            EXPECT_EQ(cellValue(run, 4), "EOF");
-            EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
-        });
-    run.run();
+    for (const Failure& failure : failures) {
+        ProgramRun run;
+        run.host.writeFile('C', "DATA.BIN", "xyz");
+        run.host.setCommandTail("C:\\DATA.BIN");
+        run.host.keyboard
+            .checkpoint([&] { run.host.files().faults().fail(FileOp::Open, failure.kind); })
+            .press(keycode::Enter)
+            .checkpoint([&] {
+                expectErrorWindow(run, failure.text);
+                EXPECT_EQ(run.text(4, 1, 18), "FILE = C:\\DATA.BIN") << "over the view screen";
+                EXPECT_EQ(run.ctx().viewing.fileOp, ViewedFileOp::Open);
+            })
+            .press(keycode::Enter)
+            .checkpoint([&] {
+                EXPECT_EQ(cellValue(run, 3), "122");
+                EXPECT_EQ(cellValue(run, 4), "EOF");
+                EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+            });
+        run.run();
+    }
 }
 
 // A file deleted while its error window is open is not made again by the retry.
@@ -136,26 +149,29 @@ TEST(ViewedFile, VanishedFileIsNotRecreatedByTheRetry) {
 
 TEST(ViewedFile, WriteByteIsRepeatedAfterReopening) {
     for (const FileOp op : {FileOp::Write, FileOp::Seek}) {
-        ProgramRun run;
-        const fs::path path = run.host.writeFile('C', "DATA.BIN", "abcdef");
-        run.host.keyboard
-            .checkpoint([&] {
-                expectErrorWindow(run, protectedText);
-                EXPECT_EQ(run.ctx().viewing.fileOp, ViewedFileOp::WriteByte);
-            })
-            .press(keycode::Enter);
-        run.runPart([&](Context& ctx) {
-            startUp(ctx);
-            ctx.names.fileName = "C:\\DATA.BIN";
-            openViewedFile(ctx);
-            run.host.files().faults().fail(op, FileError::PermissionDenied);
-            writeByte(ctx, 2, 'Z');
-            writeByte(ctx, 6, '!');
-            closeViewedFile(ctx);
-        });
-        std::ifstream in(path, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abZdef!");
-        EXPECT_EQ(run.ctx().viewing.fileOp, ViewedFileOp::None);
+        for (const Failure& failure : failures) {
+            ProgramRun run;
+            const fs::path path = run.host.writeFile('C', "DATA.BIN", "abcdef");
+            run.host.keyboard
+                .checkpoint([&] {
+                    expectErrorWindow(run, failure.text);
+                    EXPECT_EQ(run.ctx().viewing.fileOp, ViewedFileOp::WriteByte);
+                })
+                .press(keycode::Enter);
+            run.runPart([&](Context& ctx) {
+                startUp(ctx);
+                ctx.names.fileName = "C:\\DATA.BIN";
+                openViewedFile(ctx);
+                run.host.files().faults().fail(op, failure.kind);
+                writeByte(ctx, 2, 'Z');
+                writeByte(ctx, 6, '!');  // at the length: appended
+                closeViewedFile(ctx);
+            });
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abZdef!");
+            EXPECT_EQ(run.ctx().viewing.fileOp, ViewedFileOp::None);
+            EXPECT_FALSE(run.ctx().viewing.viewedFile.has_value());
+        }
     }
 }
 
