@@ -88,7 +88,6 @@ class Screen {
 
     // Status clock.
     void refreshClock();
-    const std::string& lastClockTime() const { return lastClockTime_; }
 
     // Keyboard waits. waitKey returns the next key, keeping the clock running while none is
     // waiting; the cursor shows as it was set before the call.

@@ -24,7 +24,6 @@ class HostFileSystem final : public FileSystem {
     HostFileSystem& operator=(const HostFileSystem&) = delete;
 
     FaultInjector& faults();  // reachable only from tests
-    const DriveMap& drives() const { return drives_; }
 
     int findEntry(std::string_view spec, int searchAttr, DirEntry& entry) override;
     int setFileAttributes(std::string_view name, int attributes) override;

@@ -34,7 +34,6 @@ class ScriptedKeyboard final : public Keyboard {
     Key poll() override;
     void waitForKey(int) override {}
 
-    bool exhausted() const { return script_.empty(); }
     int keysTaken() const { return keysTaken_; }
 
   private:
