@@ -1,7 +1,6 @@
 #include "shell/MainMenu.h"
 
 #include <algorithm>
-#include <cctype>
 #include <span>
 
 #include "platform/Cp437.h"
@@ -95,8 +94,9 @@ std::string commandLineName(std::string_view tail) {
     tail.remove_prefix(first);
     if (tail.size() < 4 || tail.substr(1, 2) != ":\\") return {};
     std::string name(tail);
+    // Only a-z change, whatever the locale: other bytes are part of the name as given.
     std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return static_cast<char>(Key::character(static_cast<std::uint8_t>(c)).upper());
     });
     name.erase(name.find_last_not_of(' ') + 1);
     return name;

@@ -172,7 +172,8 @@ TEST(CommandLine, TailNeedsDriveColonAndBackslash) {
                           {"FILE.DAT", ""},
                           {"  c:\\data\\x.bin  ", "C:\\DATA\\X.BIN"},
                           {"D:\\A", "D:\\A"},
-                          {"   ", ""}}) {
+                          {"   ", ""},
+                          {"c:\\\xe9t\xe9", "C:\\\xe9T\xe9"}}) {
         EXPECT_EQ(commandLineName(c.tail), c.name) << "'" << c.tail << "'";
     }
 }
