@@ -14,7 +14,6 @@ namespace {
 
 constexpr int windowTop = 5, windowLeft = 48, windowHeight = 16, windowWidth = 32;
 constexpr int listTop = 11, listRows = 6, listCol = 52, listWidth = 27;
-constexpr int searchAttr = 0x17;  // read-only, hidden and system files and directories
 constexpr std::string_view dirMark = "    <DIR>";
 constexpr int nameWidth = 12;
 constexpr int rootLength = 3;  // "A:\"
@@ -72,7 +71,7 @@ bool retryNotReady(Context& ctx) {
 // has begun, so that a read repeated after a failure is the same kind of read.
 Read readListable(Context& ctx, std::string& spec, DirEntry& entry) {
     for (;;) {
-        const int status = ctx.platform.files.findEntry(spec, searchAttr, entry);
+        const int status = ctx.platform.files.findEntry(spec, directorySearchAttr, entry);
         if (status == findStatus::NoMoreEntries) return Read::NoMore;
         if (status != findStatus::Found) {
             if (!retryNotReady(ctx)) return Read::Cancelled;

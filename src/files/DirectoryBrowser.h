@@ -10,6 +10,10 @@ struct Context;
 
 enum class BrowseOutcome { Picked, Cancelled };
 
+// The search attribute of every directory search here: read-only, hidden and system files and
+// directories besides normal files, no volume labels.
+inline constexpr int directorySearchAttr = 0x17;
+
 // Attributes 16 to 19 (the directory bit, alone or with read-only and hidden); anything else,
 // archive and system directories included, is listed as a file.
 bool isDirectoryEntry(std::uint8_t attributes);

@@ -15,8 +15,6 @@ namespace zephyra {
 
 namespace {
 
-constexpr int searchAttr = 0x17;
-
 std::string_view promptText(NamePurpose purpose) {
     switch (purpose) {
         case NamePurpose::Load:
@@ -167,7 +165,7 @@ void readOnlyTestForLoading(Context& ctx) {
     } else {
         // Asked again after Enter, so that the answer rests on the file's real attribute.
         DirEntry entry;
-        while (ctx.platform.files.findEntry(ctx.names.fileName, searchAttr, entry) !=
+        while (ctx.platform.files.findEntry(ctx.names.fileName, directorySearchAttr, entry) !=
                findStatus::Found) {
             openNotice(ctx, 17, 18, 4, 49,
                        {{18, 20, "DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘"},
