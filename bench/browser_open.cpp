@@ -1,6 +1,5 @@
 // How fast the directory browser opens a directory of 100,000 entries to its first page, and what
 // one Down at the bottom row costs, next to the find next it has to make for it.
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHost.h"
 #include "files/DirectoryBrowser.h"
 #include "platform/host/HostFileSystem.h"
 #include "shell/ColourSettings.h"
@@ -19,15 +19,9 @@
 namespace {
 
 using namespace zephyra;
-using Steady = std::chrono::steady_clock;
+using namespace zephyra::bench;
 
 constexpr int entryCount = 100'000;
-
-double millisBetween(Steady::time_point from, Steady::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-struct KeysRanOut {};
 
 // Hands out its keys and notes when each was asked for: the time between two polls is what the
 // browser spent on the key before.
@@ -49,21 +43,6 @@ class TimedKeyboard final : public Keyboard {
 class NoDisplay final : public Display {
   public:
     void present(const VideoMemory&, const CursorState&) override {}
-};
-class FixedClock final : public zephyra::Clock {
-  public:
-    std::string dateText() override { return "01-01-1990"; }
-    std::string timeText() override { return "12:00:00"; }
-    int millisToNextSecond() override { return 1000; }
-};
-class SilentSpeaker final : public Speaker {
-  public:
-    void tone(int, int) override {}
-};
-class ColourEquipment final : public Equipment {
-  public:
-    int videoMode() override { return 3; }
-    std::uint16_t equipmentWord() override { return 0x20; }
 };
 
 // Half long names that need aliases, half valid 8.3 names, as the directory search benchmark.
@@ -106,13 +85,9 @@ Run browse(HostFileSystem& files, BrowserMode mode, std::deque<Key> keys) {
 }  // namespace
 
 int main() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zephyra-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path dir = pattern;
+    const auto made = makeTempDirectory();
+    if (!made) return 1;
+    const std::filesystem::path dir = *made;
     fill(dir);
     DriveMap drives;
     drives.roots['C' - 'A'] = dir;

@@ -1,6 +1,5 @@
 // How fast the directory search gives the first page of a directory of 100,000 entries: the
 // browser shows its first page after a find first and six find next calls.
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchHost.h"
 #include "platform/host/HostFileSystem.h"
 
 namespace {
@@ -36,13 +36,9 @@ void fill(const std::filesystem::path& dir) {
 }  // namespace
 
 int main() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zephyra-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path dir = pattern;
+    const auto made = zephyra::bench::makeTempDirectory();
+    if (!made) return 1;
+    const std::filesystem::path dir = *made;
     fill(dir);
 
     zephyra::DriveMap drives;

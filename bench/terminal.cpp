@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchHost.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -146,12 +148,9 @@ int main(int argc, char** argv) {
     }
     const std::string program = std::filesystem::absolute(argv[1]).string();
     const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
-    char dirTemplate[] = "/tmp/zephyra-bench-XXXXXX";
-    if (mkdtemp(dirTemplate) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path dir = dirTemplate;
+    const auto made = zephyra::bench::makeTempDirectory();
+    if (!made) return 1;
+    const std::filesystem::path dir = *made;
 
     std::vector<double> startMillis;
     std::size_t firstScreenBytes = 0;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchHost.h"
 #include "platform/host/FrameDiff.h"
 #include "platform/host/HostFileSystem.h"
 #include "shell/Context.h"
@@ -28,7 +29,7 @@ namespace {
 
 using namespace zephyra;
 namespace fs = std::filesystem;
-using Steady = std::chrono::steady_clock;
+using namespace zephyra::bench;
 
 constexpr std::uintmax_t fileSize = 9'999'999;
 constexpr int startRuns = 20;
@@ -44,8 +45,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
-
-struct KeysRanOut {};
 
 // Hands out one key, then one empty poll so that the program presents its screen, then the next
 // key. The CPU time from handing out a key to the empty poll is what the key cost.
@@ -93,22 +92,6 @@ class CountingDisplay final : public Display {
 
   private:
     VideoMemory last_{};
-};
-
-class FixedClock final : public zephyra::Clock {
-  public:
-    std::string dateText() override { return "01-01-1990"; }
-    std::string timeText() override { return "12:00:00"; }
-    int millisToNextSecond() override { return 1000; }
-};
-class SilentSpeaker final : public Speaker {
-  public:
-    void tone(int, int) override {}
-};
-class ColourEquipment final : public Equipment {
-  public:
-    int videoMode() override { return 3; }
-    std::uint16_t equipmentWord() override { return 0x20; }
 };
 
 struct Run {
@@ -229,12 +212,9 @@ void terminalBytes(const fs::path& program, const fs::path& dir) {
 }  // namespace
 
 int main() {
-    char dirTemplate[] = "/tmp/zephyra-bench-XXXXXX";
-    if (mkdtemp(dirTemplate) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir = dirTemplate;
+    const auto made = makeTempDirectory();
+    if (!made) return 1;
+    const fs::path dir = *made;
     {
         // Varied bytes throughout, so that every page differs from the one before.
         std::ofstream out(dir / "BIG.BIN", std::ios::binary);
