@@ -67,17 +67,17 @@ bool retryNotReady(Context& ctx) {
     return retry;
 }
 
-// The next entry the list would show from the search in spec. spec is emptied once the search
-// has begun, so that a read repeated after a failure is the same kind of read.
-Read readListable(Context& ctx, std::string& spec, DirEntry& entry) {
+// The next entry the list would show from the search for pattern. The pattern is emptied once the
+// search has begun, so that a read repeated after a failure is the same kind of read.
+Read readListable(Context& ctx, std::string& pattern, DirEntry& entry) {
     for (;;) {
-        const int status = ctx.platform.files.findEntry(spec, directorySearchAttr, entry);
+        const int status = ctx.platform.files.findEntry(pattern, directorySearchAttr, entry);
         if (status == findStatus::NoMoreEntries) return Read::NoMore;
         if (status != findStatus::Found) {
             if (!retryNotReady(ctx)) return Read::Cancelled;
             continue;
         }
-        spec.clear();
+        pattern.clear();
         if (entry.name.starts_with('.')) continue;
         if (ctx.browser.mode == BrowserMode::Directories && !isDirectoryEntry(entry.attributes))
             continue;
@@ -219,9 +219,9 @@ Step startListing(Context& ctx) {
 // one is refused with its message and the current list comes back.
 Step openDirectory(Context& ctx, const std::string& name) {
     BrowserState& b = ctx.browser;
-    std::string spec = b.browseDir + name + "\\*.*";
+    std::string pattern = b.browseDir + name + "\\*.*";
     DirEntry entry;
-    const Read probe = readListable(ctx, spec, entry);
+    const Read probe = readListable(ctx, pattern, entry);
     if (probe == Read::Cancelled) return Step::Cancelled;
     if (probe == Read::Entry) {
         b.browseDir += name + "\\";
