@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -189,6 +190,36 @@ TEST_F(HostFiles, OpenFailuresHaveTheirKinds) {
     }
     // A dangling link is never followed to create a file outside the tree.
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "escaped.bin"));
+}
+
+// A file this user may read but not write (another owner's) opens as on a write-protected disk:
+// it reads, and every write is refused with 70, leaving it as it was.
+TEST_F(HostFiles, FileTheUserMayNotWriteOpensWriteProtected) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    make("OTHERS.BIN", "abc");
+    for (const auto& dir : {temp.path(), root})
+        ::chmod(dir.c_str(), 0755);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(10);
+        const FileResult<FileHandle> opened = files->open("C:\\OTHERS.BIN", OpenMode::ReadWrite);
+        if (!opened.ok()) ::_exit(11);
+        std::array<std::uint8_t, 3> buffer{};
+        const FileResult<std::size_t> got = files->read(opened.value, buffer);
+        if (!got.ok() || got.value != 3 || buffer[0] != 'a') ::_exit(12);
+        const std::array<std::uint8_t, 1> byte{'z'};
+        if (files->write(opened.value, byte) != FileError::PermissionDenied) ::_exit(13);
+        if (files->open("C:\\OTHERS.BIN", OpenMode::Output).error != FileError::PermissionDenied)
+            ::_exit(14);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 open, 12 read, 13 write, 14 output";
+    EXPECT_EQ(contents("OTHERS.BIN"), "abc");
 }
 
 TEST_F(HostFiles, TooManyOpenFilesIsKind67) {

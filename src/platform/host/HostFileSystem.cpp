@@ -445,10 +445,19 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode
             flags |= O_RDWR | O_CREAT | O_TRUNC;
             break;
     }
-    const int fd = ::open(path.c_str(), flags, 0666);
+    int fd = ::open(path.c_str(), flags, 0666);
+    bool writeProtected = false;
+    // An existing file the host will not let this user write (another owner, a read-only mount)
+    // still opens, as a file on a write-protected disk does: it can be read, and writing it is
+    // refused when it is tried.
+    if (fd < 0 && r.host && mode == OpenMode::ReadWrite &&
+        (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_RDONLY);
+        writeProtected = fd >= 0;
+    }
     if (fd < 0) return {0, kindOf(errno, access)};
     const FileHandle handle = nextHandle_++;
-    files_.emplace(handle, OpenFile{fd, std::string(name)});
+    files_.emplace(handle, OpenFile{fd, std::string(name), writeProtected});
     return {handle, FileError::None};
 }
 
@@ -500,6 +509,7 @@ FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> b
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
     if (auto fault = faults_->take(FileOp::Write, f->name)) return *fault;
+    if (f->writeProtected) return FileError::PermissionDenied;
     const std::size_t allowed =
         std::min(bytes.size(), faults_->takeShortWrite(f->name).value_or(bytes.size()));
     std::size_t done = 0;

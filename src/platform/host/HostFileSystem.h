@@ -40,6 +40,9 @@ class HostFileSystem final : public FileSystem {
     struct OpenFile {
         int fd;
         std::string name;  // the DOS name it was opened by, for the fault injector
+        // Opened for reading only because the host refused writing: every write fails as on a
+        // write-protected disk.
+        bool writeProtected = false;
     };
     struct FileId {
         std::uint64_t device, inode;
