@@ -4,6 +4,11 @@
 
 set -euo pipefail
 
+# A UTF-8 locale for tmux and the program whatever the caller's environment; a test that wants
+# another passes it to start_zephyra.
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
+
 ZEPHYRA=$(realpath "$1")
 WORK=$(mktemp -d)
 SOCKET="zephyra-test-$$-$(basename "$0" .sh)"
