@@ -170,7 +170,7 @@ void KeyDecoder::ground(std::uint8_t b) {
     if (b == esc) {
         state_ = State::Escape;
         sinceEscMs_ = 0;
-    } else if (b == '\r' || b == '\n') {
+    } else if (b == '\r') {
         push(Key::character(keycode::Enter));
     } else if (b == 0x7F || b == 0x08) {
         push(Key::character(keycode::Backspace));

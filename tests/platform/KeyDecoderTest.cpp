@@ -124,7 +124,7 @@ TEST(KeyDecoder, DecodesTheKeysOfTmuxScreenAndTheLinuxConsole) {
 TEST(KeyDecoder, DecodesOrdinaryKeys) {
     expectAllFeedings({
         {"Enter as CR", "\r", {ch(keycode::Enter)}},
-        {"Enter as LF", "\n", {ch(keycode::Enter)}},
+        {"Ctrl-J is its own code, not Enter", "\n", {ch(10)}},
         {"Backspace as BS", "\b", {ch(keycode::Backspace)}},
         {"Backspace as DEL", "\x7f", {ch(keycode::Backspace)}},
         {"Tab", "\t", {ch(keycode::Tab)}},
@@ -137,7 +137,6 @@ TEST(KeyDecoder, DecodesOrdinaryKeys) {
          {ch('a'), ch('b'), ext(scan::Up), ch('c'), ext(scan::F1)}},
     });
     for (int code = 1; code <= 26; ++code) {
-        if (code == 10) continue;  // LF is Enter, above
         const auto byte = static_cast<char>(code);
         EXPECT_EQ(decode(std::string(1, byte), Feeding::Whole),
                   std::vector<Key>{ch(static_cast<std::uint8_t>(code))})
