@@ -93,6 +93,8 @@ class Screen {
     // waiting; the cursor shows as it was set before the call.
     Key waitKey();
     void waitAnyKey();
+    // The one wait without the clock: the last key before the program stops on a cleared screen.
+    void waitAnyKeyWithoutClock();
     bool askYesNo();      // true for Y or y, false for N or n; everything else is ignored
     bool waitRetryKey();  // true for Enter, false for Esc
     void present();
@@ -103,6 +105,8 @@ class Screen {
     void beep();
 
   private:
+    enum class ClockWhileWaiting { Runs, Stopped };
+    Key nextKey(ClockWhileWaiting clock);
     void putCell(int index, std::uint8_t ch);
 
     Display& display_;

@@ -8,22 +8,33 @@ void Screen::present() {
     display_.present(memory_, cursor());
 }
 
-// Polls; while no key is waiting the clock runs and the wait sleeps until a key arrives or the
-// second changes. Keys typed ahead are taken one by one, without presenting in between.
-Key Screen::waitKey() {
+// Polls; while no key is waiting the clock runs (unless stopped) and the wait sleeps until a key
+// arrives or the second changes. Keys typed ahead are taken one by one, without presenting in
+// between.
+Key Screen::nextKey(ClockWhileWaiting clock) {
     for (;;) {
         const Key key = keyboard_.poll();
         if (!key.none()) return key;
-        const ConsoleState wanted = console_;
-        refreshClock();
-        console_ = wanted;
+        if (clock == ClockWhileWaiting::Runs) {
+            const ConsoleState wanted = console_;
+            refreshClock();
+            console_ = wanted;
+        }
         present();
         keyboard_.waitForKey(clock_.millisToNextSecond());
     }
 }
 
+Key Screen::waitKey() {
+    return nextKey(ClockWhileWaiting::Runs);
+}
+
 void Screen::waitAnyKey() {
     waitKey();
+}
+
+void Screen::waitAnyKeyWithoutClock() {
+    nextKey(ClockWhileWaiting::Stopped);
 }
 
 bool Screen::askYesNo() {

@@ -48,7 +48,7 @@ bool askRetry(Context& ctx, FileError error) {
     screen.printAt(10, 1,
                    "PROGRAM MALFUNCTION - CONTACT THE TORVANE COMPANY - PRESS ANY KEY TO EXIT");
     screen.hideCursor();
-    screen.waitAnyKey();
+    screen.waitAnyKeyWithoutClock();
     screen.clearScreen();
     throw ProgramEnd{1};
 }

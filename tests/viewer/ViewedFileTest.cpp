@@ -184,7 +184,10 @@ TEST(ViewedFile, FailureOutsideTheKnownOperationsEndsTheProgram) {
             viewedFileFailed(run.ctx(), FileError::NotReady);
         })
         .press(keycode::Enter)
+        .checkpoint([&] { run.host.clock.setTime("23:59:58"); })
+        .idle()
         .checkpoint([&] {
+            EXPECT_EQ(run.row(2), std::string(80, ' ')) << "no clock on the cleared screen";
             EXPECT_EQ(run.row(10).substr(0, 73),
                       "PROGRAM MALFUNCTION - CONTACT THE TORVANE COMPANY - PRESS ANY KEY TO EXIT");
             EXPECT_EQ(run.attr(10, 1), 0x07);
