@@ -52,8 +52,15 @@ bool keptRowsStillTrue(std::string_view before, std::string_view after, ScrollKi
     const auto part = [](std::string_view bytes, std::size_t from, std::size_t n) {
         return from >= bytes.size() ? std::string_view() : bytes.substr(from, n);
     };
-    if (kind == ScrollKind::ForwardOneRow) return part(after, 0, kept) == part(before, row, kept);
-    return part(after, row, kept) == part(before, 0, kept);
+    // With no bytes left in the kept rows they may still differ in holding the end mark.
+    const auto holdsEnd = [kept](std::string_view bytes, std::size_t from) {
+        return bytes.size() >= from && bytes.size() < from + kept;
+    };
+    if (kind == ScrollKind::ForwardOneRow)
+        return part(after, 0, kept) == part(before, row, kept) &&
+               holdsEnd(after, 0) == holdsEnd(before, row);
+    return part(after, row, kept) == part(before, 0, kept) &&
+           holdsEnd(after, row) == holdsEnd(before, 0);
 }
 
 void drawCell(Context& ctx, int i, int charRow) {

@@ -244,6 +244,21 @@ TEST(ViewedFile, FileChangedBehindTheViewerIsShownAsItIs) {
         run.run();
     }
     {
+        // Nothing is left to read before or after the scroll, but the end mark has moved.
+        ProgramRun run;
+        const fs::path path = loadFromCommandLine(run, countingBytes(300));
+        run.host.keyboard.checkpoint([&] { fs::resize_file(path, 0); })
+            .pressScan(scan::PgDn)
+            .pressScan(scan::Up)
+            .checkpoint([&] {
+                EXPECT_EQ(run.ctx().viewing.pageStart, 40);
+                EXPECT_EQ(cellValue(run, 1), "EOF");
+                for (int i = 2; i <= 50; ++i)
+                    ASSERT_EQ(cellValue(run, i), "   ") << "no second end mark in cell " << i;
+            });
+        run.run();
+    }
+    {
         ProgramRun run;
         const fs::path path = loadFromCommandLine(run, countingBytes(300));
         run.host.keyboard.checkpoint([&] { fs::remove(path); })
