@@ -201,7 +201,14 @@ void clearAttribute(Context& ctx) {
 }
 
 void restoreAttribute(Context& ctx) {
-    while (ctx.platform.files.setFileAttributes(ctx.names.fileName, ctx.readOnly.savedAttr) != 0) {
+    for (;;) {
+        const int status =
+            ctx.platform.files.setFileAttributes(ctx.names.fileName, ctx.readOnly.savedAttr);
+        // A file deleted meanwhile has no protection left to give back, and no retry could
+        // bring it back.
+        if (status == findStatus::Found || status == findStatus::FileNotFound ||
+            status == findStatus::PathNotFound)
+            return;
         openNotice(
             ctx, 17, 4, 3, 71,
             {{18, 6, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘"}});

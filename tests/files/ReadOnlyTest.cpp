@@ -130,6 +130,24 @@ TEST_F(ReadOnlyTest, AttributeIsClearedAndRestoredWithRetries) {
     EXPECT_EQ(tones().size(), 2u);
 }
 
+// A file deleted while it was viewed has no attribute left to give back; asking for a retry that
+// can never succeed would hold the user in the window for good.
+TEST_F(ReadOnlyTest, RestoreOfAVanishedFileEndsAtOnce) {
+    typedReadOnlyFile();
+    ctx().readOnly = {1, attr::ReadOnly};
+    EXPECT_TRUE(run.runPart(clearAttribute));
+    fs::remove(run.host.driveRoot('C') / "RO.BIN");
+    EXPECT_TRUE(run.runPart(restoreAttribute)) << "no window waits for a key";
+    EXPECT_EQ(depth(), 0);
+    EXPECT_TRUE(tones().empty());
+
+    ReadOnlyRun gone;
+    gone.typedReadOnlyFile();
+    gone.ctx().names.fileName = "C:\\GONE\\RO.BIN";
+    EXPECT_TRUE(gone.run.runPart(restoreAttribute)) << "nor for a directory that has gone";
+    EXPECT_EQ(gone.depth(), 0);
+}
+
 TEST_F(ReadOnlyTest, GivingUpTheClearCancelsTheLoad) {
     typedReadOnlyFile();
     ctx().readOnly = {1, attr::ReadOnly};
