@@ -114,6 +114,17 @@ TEST_F(Drives, TheDeepestDriveHoldingTheFileGivesItsPath) {
               "C:\\INNER\\DEEP.BIN");
 }
 
+TEST_F(Drives, ANameTooLongForThePathFieldGetsADriveOfItsOwn) {
+    const std::filesystem::path dir = c / "level one" / "level two" / "level three" / "level four" /
+                                      "level five" / "level six" / "level seven";
+    make(dir / "deep.bin");
+    EXPECT_EQ(translateFileArgument(drives, (dir / "deep.bin").string()), "D:\\DEEP.BIN");
+    EXPECT_EQ(drives.roots[index('D')], dir);
+    make(c / "level one" / "near.bin");
+    EXPECT_EQ(translateFileArgument(drives, (c / "level one" / "near.bin").string()),
+              "C:\\LEVELO~1\\NEAR.BIN");
+}
+
 TEST_F(Drives, ATranslatedNameOpensTheSameFile) {
     make(c / ".config" / "Settings File.json");
     const std::string dos =

@@ -91,6 +91,7 @@ void mountDefaultDrives(DriveMap& drives) {
 }
 
 std::string translateFileArgument(DriveMap& drives, std::string_view argument) {
+    constexpr std::size_t pathFieldWidth = 60;
     const std::string unchanged(argument);
     if (argument.size() >= 3 && isDriveLetter(argument[0]) && argument[1] == ':' &&
         argument[2] == '\\') {
@@ -121,7 +122,10 @@ std::string translateFileArgument(DriveMap& drives, std::string_view argument) {
     }
     if (bestLetter != 0) {
         std::string dos = dosPath(bestLetter, bestRoot, bestFile);
-        return dos.empty() ? unchanged : dos;
+        if (dos.empty()) return unchanged;
+        // A name too long for the 60-character path field is reached through a drive on its
+        // own directory instead, so that it can still be loaded.
+        if (dos.size() <= pathFieldWidth) return dos;
     }
     for (char letter = 'D'; letter <= 'Z'; ++letter) {
         if (drives.mounted(letter)) continue;
