@@ -79,6 +79,64 @@ TEST(ViewedFile, ReadFailureIsRetriedAfterReopeningAndShowsTheSamePage) {
     }
 }
 
+// A retried read finishes the move that needed it exactly as an undisturbed run does: a one-row
+// scroll moves its screen block once, a mode switch or a reposition draws its page once.
+TEST(ViewedFile, RetriedReadLeavesTheMoveAsWithoutTheFailure) {
+    const Key f3 = Key::extended(scan::F3);
+    const std::vector<Key> moves[] = {
+        {Key::extended(scan::Down)},
+        {Key::extended(scan::Up)},
+        {Key::extended(scan::F8)},
+        {f3, Key::character('0'), Key::character('1'), Key::character('7'), Key::character('3'),
+         Key::character(keycode::Enter)},
+    };
+    struct Result {
+        std::string screen;
+        VideoMemory cells;
+        PageState page;
+        long long pageStart;
+    };
+    for (const bool hex : {false, true}) {
+        for (const std::vector<Key>& move : moves) {
+            const auto viewAndMove = [&](bool failing) {
+                ProgramRun run;
+                loadFromCommandLine(run, countingBytes(500), "100");
+                if (hex) run.host.keyboard.pressScan(scan::F8);
+                for (std::size_t i = 0; i + 1 < move.size(); ++i)
+                    run.host.keyboard.press(move[i]);
+                if (failing) {
+                    run.host.keyboard
+                        .checkpoint([&] {
+                            run.host.files().faults().fail(FileOp::Read, FileError::NotReady);
+                        })
+                        .press(move.back())
+                        .checkpoint([&] { expectErrorWindow(run, notReadyText); })
+                        .press(keycode::Enter);
+                } else {
+                    run.host.keyboard.press(move.back());
+                }
+                Result result{};
+                run.host.keyboard.checkpoint([&] {
+                    EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+                    result = {run.dump(), run.cells(), run.ctx().page, run.ctx().viewing.pageStart};
+                });
+                run.run();
+                return result;
+            };
+            const Result undisturbed = viewAndMove(false);
+            const Result retried = viewAndMove(true);
+            const std::string label =
+                std::string(hex ? "HEX" : "ASCII") + ", key " + std::to_string(move.front().code());
+            EXPECT_EQ(retried.screen, undisturbed.screen) << label;
+            EXPECT_TRUE(retried.cells == undisturbed.cells) << label << ": attributes";
+            EXPECT_EQ(retried.pageStart, undisturbed.pageStart) << label;
+            EXPECT_EQ(retried.page.pageBytes, undisturbed.page.pageBytes) << label;
+            EXPECT_EQ(retried.page.undoBytes, undisturbed.page.undoBytes) << label;
+            EXPECT_EQ(retried.page.eofCell, undisturbed.page.eofCell) << label;
+        }
+    }
+}
+
 TEST(ViewedFile, EscInTheErrorWindowGivesUpTheViewing) {
     ProgramRun run;
     loadFromCommandLine(run, countingBytes(300));
