@@ -58,9 +58,10 @@ class FileSystem {
   public:
     virtual ~FileSystem() = default;
 
-    // Starts a new search when spec is not empty (a directory followed by "\*.*", or one name),
-    // continues the last one when it is empty. Returns a findStatus code; entry is set on Found.
-    virtual int findEntry(std::string_view spec, int searchAttr, DirEntry& entry) = 0;
+    // Starts a new search when searchPath is not empty (a directory followed by "\*.*", or one
+    // name), continues the last one when it is empty. Returns a findStatus code; entry is set on
+    // Found.
+    virtual int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) = 0;
     // Returns 0, or a DOS error code (2 file not found, 3 path not found, 5 access denied).
     virtual int setFileAttributes(std::string_view name, int attributes) = 0;
     virtual FileError deleteFile(std::string_view name) = 0;

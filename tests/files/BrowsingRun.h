@@ -87,13 +87,13 @@ class ListingFiles final : public FileSystem {
   public:
     std::map<std::string, std::vector<DirEntry>, std::less<>> dirs;  // "C:\" or "C:\SUB\"
     int reads = 0;
-    std::function<void(std::string_view spec)> onNewSearch;
+    std::function<void(std::string_view searchPath)> onNewSearch;
 
-    int findEntry(std::string_view spec, int, DirEntry& entry) override {
+    int findEntry(std::string_view searchPath, int, DirEntry& entry) override {
         ++reads;
-        if (!spec.empty()) {
-            if (onNewSearch) onNewSearch(spec);
-            const auto found = dirs.find(spec.substr(0, spec.rfind('\\') + 1));
+        if (!searchPath.empty()) {
+            if (onNewSearch) onNewSearch(searchPath);
+            const auto found = dirs.find(searchPath.substr(0, searchPath.rfind('\\') + 1));
             if (found == dirs.end()) return findStatus::PathNotFound;
             listing_ = &found->second;
             next_ = 0;

@@ -405,9 +405,9 @@ TEST(BrowserListing, AnEmptiedListInDirectoryModeAnswersWithTones) {
     l.directory("C:\\", {{"GONE", 0x10}});
     l.directory("C:\\GONE\\", {{"SUB", 0x10}});
     int searches = 0;
-    l.files.onNewSearch = [&](std::string_view spec) {
+    l.files.onNewSearch = [&](std::string_view searchPath) {
         // The subdirectory goes between the probe and the listing, as after a diskette change.
-        if (spec == "C:\\GONE\\*.*" && ++searches == 2) l.files.dirs["C:\\GONE\\"].clear();
+        if (searchPath == "C:\\GONE\\*.*" && ++searches == 2) l.files.dirs["C:\\GONE\\"].clear();
     };
     l.press(down);
     l.press(f1);

@@ -108,9 +108,9 @@ TEST_F(HostSearch, FailuresHaveTheirStatusAndLeaveTheEntryAlone) {
         {"Q:\\*.*", findStatus::NotReady},
         {"B:\\*.*", findStatus::NotReady},
     };
-    for (const auto& [spec, status] : cases) {
+    for (const auto& [searchPath, status] : cases) {
         DirEntry entry{"UNTOUCHED", 0x3f, 77};
-        EXPECT_EQ(files->findEntry(spec, 0x17, entry), status) << spec;
+        EXPECT_EQ(files->findEntry(searchPath, 0x17, entry), status) << searchPath;
         EXPECT_EQ(entry.name, "UNTOUCHED");
         EXPECT_EQ(entry.size, 77u);
     }

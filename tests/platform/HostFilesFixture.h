@@ -61,10 +61,10 @@ class HostFilesTest : public ::testing::Test {
             return out;
         }
     };
-    Listing list(std::string_view spec, int searchAttr = 0x17) {
+    Listing list(std::string_view searchPath, int searchAttr = 0x17) {
         Listing listing;
         DirEntry entry;
-        for (int status = files->findEntry(spec, searchAttr, entry);;
+        for (int status = files->findEntry(searchPath, searchAttr, entry);;
              status = files->findEntry("", searchAttr, entry)) {
             if (status != findStatus::Found) {
                 listing.status = status;

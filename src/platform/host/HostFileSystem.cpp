@@ -267,7 +267,7 @@ int attributeStatus(FileError kind) {
 // once, each entry is looked at only when its turn comes.
 struct HostFileSystem::Search {
     int dirFd = -1;
-    std::string spec;
+    std::string searchPath;
     std::string pattern;
     int searchAttr = 0;
     std::size_t dotsLeft = 0;  // "." and ".." still to come in a subdirectory
@@ -291,24 +291,25 @@ FaultInjector& HostFileSystem::faults() {
     return *faults_;
 }
 
-int HostFileSystem::findEntry(std::string_view spec, int searchAttr, DirEntry& entry) {
-    if (spec.empty()) {
+int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) {
+    if (searchPath.empty()) {
         if (!search_) return findStatus::NoMoreEntries;
-        if (auto fault = faults_->take(FileOp::DirRead, search_->spec)) return searchStatus(*fault);
+        if (auto fault = faults_->take(FileOp::DirRead, search_->searchPath))
+            return searchStatus(*fault);
         return nextSearchEntry(entry);
     }
     search_.reset();
-    if (auto fault = faults_->take(FileOp::DirRead, spec)) return searchStatus(*fault);
+    if (auto fault = faults_->take(FileOp::DirRead, searchPath)) return searchStatus(*fault);
 
     // The directory ends at the last "\\" or after the drive letter; the pattern follows it.
-    std::size_t patternStart = spec.rfind('\\');
+    std::size_t patternStart = searchPath.rfind('\\');
     if (patternStart != std::string_view::npos) {
         ++patternStart;
     } else {
-        patternStart = spec.size() >= 2 && spec[1] == ':' ? 2 : 0;
+        patternStart = searchPath.size() >= 2 && searchPath[1] == ':' ? 2 : 0;
     }
-    const std::string_view dirPart = spec.substr(0, patternStart);
-    const std::string pattern = dosNames::upper(spec.substr(patternStart));
+    const std::string_view dirPart = searchPath.substr(0, patternStart);
+    const std::string pattern = dosNames::upper(searchPath.substr(patternStart));
     const Resolved dir = resolve(drives_, dirPart);
     if (dir.fault != PathFault::None) return searchStatus(dir);
     if (pattern.empty()) return findStatus::FileNotFound;
@@ -316,7 +317,7 @@ int HostFileSystem::findEntry(std::string_view spec, int searchAttr, DirEntry& e
     auto search = std::make_unique<Search>();
     search->dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (search->dirFd < 0) return searchStatus(errno);
-    search->spec = spec;
+    search->searchPath = searchPath;
     search->pattern = pattern;
     search->searchAttr = searchAttr;
     const bool wildcard = dosNames::hasWildcard(pattern);

@@ -25,7 +25,7 @@ class HostFileSystem final : public FileSystem {
 
     FaultInjector& faults();  // reachable only from tests
 
-    int findEntry(std::string_view spec, int searchAttr, DirEntry& entry) override;
+    int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
     int setFileAttributes(std::string_view name, int attributes) override;
     FileError deleteFile(std::string_view name) override;
 
