@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/Cp437.h"
+#include "screen/KeyTable.h"
 #include "shell/ColourSettings.h"
 #include "shell/Context.h"
 #include "viewer/GridFrame.h"
@@ -143,9 +144,8 @@ Resume mainMenuLoop(Context& ctx) {
     for (;;) {
         ctx.screen.hideCursor();
         const Key key = ctx.screen.waitKey();
-        const auto* entry = std::find_if(std::begin(menuKeys), std::end(menuKeys),
-                                         [&](const MenuKey& menu) { return menu.key == key; });
-        if (entry == std::end(menuKeys)) continue;
+        const MenuKey* entry = findKeyRow(menuKeys, key);
+        if (entry == nullptr) continue;
         if (const Resume next = entry->action(ctx); next != Resume::MenuLoop) return next;
     }
 }

@@ -1,9 +1,9 @@
 #include "viewer/ViewerLoop.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "files/CutToDirectory.h"
+#include "screen/KeyTable.h"
 #include "shell/Context.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/StartPosition.h"
@@ -117,10 +117,8 @@ Resume viewerLoop(Context& ctx) {
     for (;;) {
         ctx.screen.hideCursor();
         const Key key = ctx.screen.waitKey();
-        const auto* entry = std::find_if(std::begin(viewerKeys), std::end(viewerKeys),
-                                         [&](const ViewerKey& k) { return k.key == key; });
-        if (entry != std::end(viewerKeys) && entry->action(ctx) == Step::Leave)
-            return Resume::MainMenu;
+        const ViewerKey* entry = findKeyRow(viewerKeys, key);
+        if (entry != nullptr && entry->action(ctx) == Step::Leave) return Resume::MainMenu;
     }
 }
 
