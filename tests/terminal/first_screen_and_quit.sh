@@ -18,9 +18,4 @@ shows "Esc = Quit" || fail "no Esc line in the menu"
 # Had Ctrl-S stopped the output or Ctrl-C, Ctrl-Z or Ctrl-\ sent a signal, the quit question
 # would never show.
 tm send-keys -t zephyra C-c C-z 'C-\' C-s
-tm send-keys -t zephyra Escape
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_exit
-[[ $(exit_code) == 0 ]] || fail "exit code $(exit_code), not 0"
-expect_terminal_restored
+quit_from_menu

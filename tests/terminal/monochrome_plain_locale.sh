@@ -11,9 +11,4 @@ styled=$(tm capture-pane -p -e -t zephyra)
 ! grep -qE $'\e\\[([34]|9|10)[0-7]m|\e\\[[34]8;' <<<"$styled" || fail "colours were sent"
 sed -n 9p <<<"$styled" | grep -qF $'\e[7m' || fail "the menu is not in reverse video"
 
-tm send-keys -t zephyra Escape
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_exit
-[[ $(exit_code) == 0 ]] || fail "exit code $(exit_code), not 0"
-expect_terminal_restored
+quit_from_menu

@@ -14,9 +14,4 @@ row 25 | grep -qF "End=Quit" || fail "no help line after the resize"
 tm send-keys -t zephyra n
 eventually bash -c "! tmux -L '$SOCKET' capture-pane -p -t zephyra | grep -qF 'SURE YOU WISH'" ||
     fail "the quit window did not close"
-tm send-keys -t zephyra Escape
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra Y
-wait_for_exit
-[[ $(exit_code) == 0 ]] || fail "exit code $(exit_code), not 0"
-expect_terminal_restored
+quit_from_menu Y

@@ -91,3 +91,14 @@ expect_terminal_restored() {
     shows BEFORE-ZEPHYRA || fail "the screen before the program is not back"
     ! shows "Z E P H Y R A" || fail "the program's screen is still shown"
 }
+
+# Esc at the main menu, then the given answer to the quit question: the program ends with exit
+# code 0 and leaves the terminal as it found it.
+quit_from_menu() {
+    tm send-keys -t zephyra Escape
+    wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
+    tm send-keys -t zephyra "${1:-y}"
+    wait_for_exit
+    [[ $(exit_code) == 0 ]] || fail "exit code $(exit_code), not 0"
+    expect_terminal_restored
+}

@@ -36,9 +36,4 @@ wait_for_text "F1 = View/Edit/Extract"
 row 23 | grep -qF "MODE=HEX" || fail "the menu is not over the HEX frame"
 ! row 10 | grep -qF "5A" || fail "bytes are left under the menu"
 
-tm send-keys -t zephyra Escape
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_exit
-[[ $(exit_code) == 0 ]] || fail "exit code $(exit_code), not 0"
-expect_terminal_restored
+quit_from_menu
