@@ -102,3 +102,13 @@ quit_from_menu() {
     [[ $(exit_code) == 0 ]] || fail "exit code $(exit_code), not 0"
     expect_terminal_restored
 }
+
+# From now on the program starts with a FILE argument, as a user would type it.
+start_with_file_argument() {
+    cat >"$WORK/with-file" <<WRAP
+#!/bin/bash
+exec "$ZEPHYRA" "$1"
+WRAP
+    chmod +x "$WORK/with-file"
+    ZEPHYRA="$WORK/with-file"
+}

@@ -3,13 +3,7 @@
 source "$(dirname "$0")/support.bash" "$1"
 
 for ((i = 0; i < 100; i++)); do printf 'ZEPHYRA-%03d\n' "$i"; done >"$WORK/run/data.bin"
-# The program started with a FILE argument, as a user would type it.
-cat >"$WORK/with-file" <<WRAP
-#!/bin/bash
-exec "$ZEPHYRA" data.bin
-WRAP
-chmod +x "$WORK/with-file"
-ZEPHYRA="$WORK/with-file"
+start_with_file_argument data.bin
 
 start_zephyra 80 25
 wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"

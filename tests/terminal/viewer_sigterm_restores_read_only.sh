@@ -4,13 +4,7 @@ source "$(dirname "$0")/support.bash" "$1"
 
 printf 'protected bytes' >"$WORK/run/data.bin"
 chmod 444 "$WORK/run/data.bin"
-# The program started with a FILE argument, as a user would type it.
-cat >"$WORK/with-file" <<WRAP
-#!/bin/bash
-exec "$ZEPHYRA" data.bin
-WRAP
-chmod +x "$WORK/with-file"
-ZEPHYRA="$WORK/with-file"
+start_with_file_argument data.bin
 
 start_zephyra 80 25
 wait_for_text "FILE IS READ ONLY - OK TO CHANGE ATTRIBUTE (Y/N)?"
