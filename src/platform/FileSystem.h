@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,10 +33,18 @@ inline constexpr int Found = 0, FileNotFound = 2, PathNotFound = 3, AccessDenied
                      NoMoreEntries = 18;
 }
 
+// Which host file an entry, a name or an open file is: one device and inode are one file,
+// whatever name reaches it.
+struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct DirEntry {
     std::string name;  // 8.3 DOS name, at most 12 characters
     std::uint8_t attributes = 0;
     std::uint32_t size = 0;
+    FileIdentity identity;  // the host file the entry was listed from ("." and ".." have none)
 };
 
 template <class T>
@@ -75,6 +84,10 @@ class FileSystem {
     virtual FileError write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
     // Always succeeds from the caller's point of view.
     virtual void close(FileHandle file) = 0;
+
+    // The host file a name reaches now (symbolic links followed), or nothing when it reaches none.
+    virtual std::optional<FileIdentity> identify(std::string_view name) = 0;
+    virtual std::optional<FileIdentity> identify(FileHandle file) = 0;
 };
 
 }  // namespace zephyra

@@ -112,6 +112,8 @@ class ListingFiles final : public FileSystem {
     FileResult<std::size_t> read(FileHandle, std::span<std::uint8_t>) override { return {}; }
     FileError write(FileHandle, std::span<const std::uint8_t>) override { return FileError::None; }
     void close(FileHandle) override {}
+    std::optional<FileIdentity> identify(std::string_view) override { return std::nullopt; }
+    std::optional<FileIdentity> identify(FileHandle) override { return std::nullopt; }
 
   private:
     const std::vector<DirEntry>* listing_ = nullptr;
@@ -131,8 +133,10 @@ struct ListingRun {
     void directory(const std::string& dir,
                    std::initializer_list<std::pair<const char*, int>> entries) {
         for (const auto& [name, attributes] : entries)
-            files.dirs[dir].push_back({name, static_cast<std::uint8_t>(attributes),
-                                       static_cast<std::uint32_t>(100 + files.dirs[dir].size())});
+            files.dirs[dir].push_back({name,
+                                       static_cast<std::uint8_t>(attributes),
+                                       static_cast<std::uint32_t>(100 + files.dirs[dir].size()),
+                                       {}});
     }
     void press(Key key, int times = 1) {
         for (int i = 0; i < times; ++i)

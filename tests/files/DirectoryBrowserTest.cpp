@@ -361,7 +361,7 @@ TEST(BrowserListing, ArchiveAndSystemDirectoriesCountAsFiles) {
 TEST(BrowserListing, ReadsOnlyWhatThePageNeeds) {
     ListingRun l;
     for (int i = 0; i < 100; ++i)
-        l.files.dirs["C:\\"].push_back({numbered(i), 0x20, 0});
+        l.files.dirs["C:\\"].push_back({numbered(i), 0x20, 0, {}});
     l.host.keyboard.checkpoint([&] { EXPECT_EQ(l.files.reads, 6); });
     l.press(down, 5);
     l.press(up, 5);
@@ -383,7 +383,7 @@ TEST(BrowserListing, ReadsOnlyWhatThePageNeeds) {
 TEST(BrowserListing, HoldsTheFirstFiveHundredEntriesOnly) {
     ListingRun l;
     for (int i = 0; i < 520; ++i)
-        l.files.dirs["C:\\"].push_back({numbered(i), 0x20, 0});
+        l.files.dirs["C:\\"].push_back({numbered(i), 0x20, 0, {}});
     l.press(pgDn, 83);
     l.host.keyboard.checkpoint([&] {
         EXPECT_EQ(l.ctx.browser.topEntry, 499);
@@ -430,11 +430,11 @@ TEST(BrowserListing, FileLineShowsTheLastSixtyCharactersOfADeepDirectory) {
     std::string dir = "C:\\";
     for (int level = 0; level < 8; ++level) {
         const std::string name = std::string(8, static_cast<char>('A' + level));
-        l.files.dirs[dir].push_back({name, 0x10, 0});
+        l.files.dirs[dir].push_back({name, 0x10, 0, {}});
         dir += name + "\\";
         l.press(enter);
     }
-    l.files.dirs[dir].push_back({"LEAF.TXT", 0x20, 0});
+    l.files.dirs[dir].push_back({"LEAF.TXT", 0x20, 0, {}});
     l.host.keyboard.checkpoint([&] {
         EXPECT_EQ(l.ctx.browser.browseDir, dir);
         EXPECT_EQ(l.text(4, 8, 60), dir.substr(dir.size() - 60));

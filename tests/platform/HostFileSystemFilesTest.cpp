@@ -288,5 +288,28 @@ TEST_F(HostFiles, AShortWriteWritesItsPartAndReportsDiskFull) {
     EXPECT_EQ(contents("OUT.BIN"), "abcXY");
 }
 
+// Every name that reaches one host file gives its identity: an alias, a second drive, a symbolic
+// link, an open handle and the directory listing alike.
+TEST_F(HostFiles, NamesHandlesAndEntriesOfOneFileShareItsIdentity) {
+    make("longfilename.txt", "x");
+    make("OTHER.BIN", "y");
+    std::filesystem::create_symlink(root / "longfilename.txt", root / "LINK.TXT");
+    const std::optional<FileIdentity> viaAlias = files->identify("C:\\LONGFI~1.TXT");
+    ASSERT_TRUE(viaAlias.has_value());
+    EXPECT_EQ(files->identify("C:\\LINK.TXT"), viaAlias);
+    EXPECT_NE(files->identify("C:\\OTHER.BIN"), viaAlias);
+    EXPECT_FALSE(files->identify("C:\\MISSING.BIN").has_value());
+    EXPECT_FALSE(files->identify("C:\\").has_value());
+
+    const FileHandle file = files->open("C:\\LINK.TXT", OpenMode::Read).value;
+    EXPECT_EQ(files->identify(file), viaAlias);
+    files->close(file);
+    EXPECT_FALSE(files->identify(file).has_value()) << "a closed handle is no file";
+
+    const Listing listing = list("C:\\LONGFI~1.TXT");
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].identity, *viaAlias);
+}
+
 }  // namespace
 }  // namespace zephyra

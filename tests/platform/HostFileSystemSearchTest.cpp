@@ -109,7 +109,7 @@ TEST_F(HostSearch, FailuresHaveTheirStatusAndLeaveTheEntryAlone) {
         {"B:\\*.*", findStatus::NotReady},
     };
     for (const auto& [searchPath, status] : cases) {
-        DirEntry entry{"UNTOUCHED", 0x3f, 77};
+        DirEntry entry{"UNTOUCHED", 0x3f, 77, {}};
         EXPECT_EQ(files->findEntry(searchPath, 0x17, entry), status) << searchPath;
         EXPECT_EQ(entry.name, "UNTOUCHED");
         EXPECT_EQ(entry.size, 77u);

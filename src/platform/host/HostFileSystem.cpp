@@ -347,7 +347,7 @@ int HostFileSystem::nextSearchEntry(DirEntry& entry) {
     while (s.dotsLeft > 0) {
         const std::string name = s.dotsLeft-- == 2 ? "." : "..";
         if (!dosNames::matches(s.pattern, name) || (attr::Directory & unwanted) != 0) continue;
-        entry = {name, attr::Directory, 0};
+        entry = {name, attr::Directory, 0, {}};
         return findStatus::Found;
     }
     while (s.next < s.listing.entries.size()) {
@@ -358,8 +358,10 @@ int HostFileSystem::nextSearchEntry(DirEntry& entry) {
         const std::optional<EntryInfo> info = inspect(s.dirFd, host.c_str(), host.front() == '.');
         if (!info) continue;  // gone since the names were read
         if ((info->attributes & unwanted) != 0) continue;
-        entry = {name, info->attributes,
-                 static_cast<std::uint32_t>(std::min(info->size, largestSize))};
+        entry = {name,
+                 info->attributes,
+                 static_cast<std::uint32_t>(std::min(info->size, largestSize)),
+                 {info->device, info->inode}};
         return findStatus::Found;
     }
     return findStatus::NoMoreEntries;
@@ -531,6 +533,21 @@ void HostFileSystem::close(FileHandle file) {
     if (found == files_.end()) return;
     ::close(found->second.fd);
     files_.erase(found);
+}
+
+std::optional<FileIdentity> HostFileSystem::identify(std::string_view name) {
+    const Resolved r = resolve(drives_, name);
+    if (r.fault != PathFault::None || r.last.empty() || !r.host) return std::nullopt;
+    struct stat st {};
+    if (::stat((r.dir / *r.host).c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::optional<FileIdentity> HostFileSystem::identify(FileHandle file) {
+    const OpenFile* f = openFile(file);
+    struct stat st {};
+    if (f == nullptr || ::fstat(f->fd, &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
 }
 
 }  // namespace zephyra

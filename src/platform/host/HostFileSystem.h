@@ -36,6 +36,9 @@ class HostFileSystem final : public FileSystem {
     FileError write(FileHandle file, std::span<const std::uint8_t> bytes) override;
     void close(FileHandle file) override;
 
+    std::optional<FileIdentity> identify(std::string_view name) override;
+    std::optional<FileIdentity> identify(FileHandle file) override;
+
   private:
     struct OpenFile {
         int fd;
