@@ -82,6 +82,9 @@ class FileSystem {
     virtual FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
     // Writing fewer bytes than given counts as DiskFull.
     virtual FileError write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
+    // Puts what was written to the file on the disk, and the file's directory entry with it, so
+    // that neither is lost when the machine stops.
+    virtual FileError flush(FileHandle file) = 0;
     // Always succeeds from the caller's point of view.
     virtual void close(FileHandle file) = 0;
 

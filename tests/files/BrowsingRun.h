@@ -111,6 +111,7 @@ class ListingFiles final : public FileSystem {
     FileError seek(FileHandle, std::uint64_t) override { return FileError::None; }
     FileResult<std::size_t> read(FileHandle, std::span<std::uint8_t>) override { return {}; }
     FileError write(FileHandle, std::span<const std::uint8_t>) override { return FileError::None; }
+    FileError flush(FileHandle) override { return FileError::None; }
     void close(FileHandle) override {}
     std::optional<FileIdentity> identify(std::string_view) override { return std::nullopt; }
     std::optional<FileIdentity> identify(FileHandle) override { return std::nullopt; }

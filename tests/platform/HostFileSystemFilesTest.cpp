@@ -278,6 +278,18 @@ TEST_F(HostFiles, FaultsLastOnceOrUntilClearedAndCanBeLimitedToAName) {
     EXPECT_TRUE(files->open("C:\\VIEWED.BIN", OpenMode::Read).ok());
 }
 
+TEST_F(HostFiles, FlushKeepsTheFileOpenAndReportsAFailure) {
+    const FileHandle file = files->open("C:\\OUT.BIN", OpenMode::Output).value;
+    EXPECT_EQ(files->write(file, bytes("abc")), FileError::None);
+    EXPECT_EQ(files->flush(file), FileError::None);
+    files->faults().fail(FileOp::Flush, FileError::NotReady);
+    EXPECT_EQ(files->flush(file), FileError::NotReady);
+    EXPECT_EQ(files->write(file, bytes("d")), FileError::None);
+    files->close(file);
+    EXPECT_EQ(files->flush(file), FileError::NotReady) << "a closed handle";
+    EXPECT_EQ(contents("OUT.BIN"), "abcd");
+}
+
 TEST_F(HostFiles, AShortWriteWritesItsPartAndReportsDiskFull) {
     const FileHandle file = files->open("C:\\OUT.BIN", OpenMode::Output).value;
     files->faults().shortWrite(3);

@@ -11,7 +11,7 @@
 namespace zephyra {
 
 // The file operations a test can make fail.
-enum class FileOp { Open, Read, Write, Delete, DirRead, SetAttr, Length, Seek };
+enum class FileOp { Open, Read, Write, Delete, DirRead, SetAttr, Length, Seek, Flush };
 
 // Armed by tests to make the host file system fail on purpose, so that every error window can be
 // reached without a broken disk. The program itself never arms it.

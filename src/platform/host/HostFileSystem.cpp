@@ -460,7 +460,7 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode
     }
     if (fd < 0) return {0, kindOf(errno, access)};
     const FileHandle handle = nextHandle_++;
-    files_.emplace(handle, OpenFile{fd, std::string(name), writeProtected});
+    files_.emplace(handle, OpenFile{fd, std::string(name), r.dir, writeProtected});
     return {handle, FileError::None};
 }
 
@@ -526,6 +526,20 @@ FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> b
         done += static_cast<std::size_t>(n);
     }
     return done < bytes.size() ? FileError::DiskFull : FileError::None;
+}
+
+FileError HostFileSystem::flush(FileHandle file) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return FileError::NotReady;
+    if (auto fault = faults_->take(FileOp::Flush, f->name)) return *fault;
+    if (::fsync(f->fd) != 0) return kindOf(errno, Access::Writing);
+    const int dirFd = ::open(f->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return kindOf(errno, Access::Reading);
+    // A directory on a file system that cannot flush it has nothing more to give.
+    const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS;
+    const int error = errno;
+    ::close(dirFd);
+    return flushed ? FileError::None : kindOf(error, Access::Writing);
 }
 
 void HostFileSystem::close(FileHandle file) {

@@ -34,6 +34,7 @@ class HostFileSystem final : public FileSystem {
     FileError seek(FileHandle file, std::uint64_t offset) override;
     FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) override;
     FileError write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+    FileError flush(FileHandle file) override;
     void close(FileHandle file) override;
 
     std::optional<FileIdentity> identify(std::string_view name) override;
@@ -42,7 +43,8 @@ class HostFileSystem final : public FileSystem {
   private:
     struct OpenFile {
         int fd;
-        std::string name;  // the DOS name it was opened by, for the fault injector
+        std::string name;           // the DOS name it was opened by, for the fault injector
+        std::filesystem::path dir;  // the host directory that holds it, flushed with it
         // Opened for reading only because the host refused writing: every write fails as on a
         // write-protected disk.
         bool writeProtected = false;
