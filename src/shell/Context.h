@@ -2,6 +2,7 @@
 
 #include "files/BrowserState.h"
 #include "files/NameState.h"
+#include "find/FindState.h"
 #include "platform/Platform.h"
 #include "screen/ColourScheme.h"
 #include "screen/Screen.h"
@@ -41,6 +42,7 @@ struct Context {
     GridState grid;
     PageState page;
     EditState edit;
+    FindState find;
 };
 
 }  // namespace zephyra
