@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extract/ExtractState.h"
 #include "files/BrowserState.h"
 #include "files/NameState.h"
 #include "find/FindState.h"
@@ -43,6 +44,7 @@ struct Context {
     PageState page;
     EditState edit;
     FindState find;
+    ExtractState extract;
 };
 
 }  // namespace zephyra

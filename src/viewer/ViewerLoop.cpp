@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "extract/ExtractTarget.h"
 #include "files/CutToDirectory.h"
 #include "find/Find.h"
 #include "screen/KeyTable.h"
@@ -103,6 +104,11 @@ Step findNext(Context& ctx) {
     return Step::Stay;
 }
 
+Step extract(Context& ctx) {
+    extractByteRange(ctx);
+    return Step::Stay;
+}
+
 Step quitQuestion(Context& ctx) {
     if (confirmLeave(ctx) == LeaveAnswer::Stay) return Step::Stay;
     leaveViewer(ctx);
@@ -125,6 +131,7 @@ constexpr ViewerKey viewerKeys[] = {
     {Key::extended(scan::F4), find},
     {Key::extended(scan::F5), findNext},
     {Key::extended(scan::F8), switchDisplayMode},
+    {Key::extended(scan::F9), extract},
 };
 
 }  // namespace

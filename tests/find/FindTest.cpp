@@ -98,7 +98,7 @@ TEST(Find, MatchRowBecomesTheFirstRowAndTheMessageGivesThePosition) {
                 EXPECT_EQ(pageStart(run), c.landing.pageStart) << label;
                 EXPECT_EQ(run.ctx().find.findState, 0) << label;
             });
-        run.run();
+        run.runWholeScript();
     }
 }
 
@@ -109,7 +109,7 @@ TEST(Find, StartsAtThePageInViewModeAndAfterTheEditCellInEditMode) {
         loadFromCommandLine(run, bytes, "100");
         typeSearch(run, "ab");
         run.host.keyboard.checkpoint([&] { expectLanding(run, {100, 1, "      100"}, "view"); });
-        run.run();
+        run.runWholeScript();
     }
     {
         ProgramRun run;
@@ -120,7 +120,7 @@ TEST(Find, StartsAtThePageInViewModeAndAfterTheEditCellInEditMode) {
         });
         typeSearch(run, "ab");
         run.host.keyboard.checkpoint([&] { expectLanding(run, {100, 4, "      103"}, "edit"); });
-        run.run();
+        run.runWholeScript();
     }
 }
 
@@ -162,7 +162,7 @@ TEST(Find, FindAgainGoesOnAfterTheMatchOverlapsIncludedUntilTheViewMoves) {
             EXPECT_FALSE(notFoundShown(run));
             EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
         });
-    run.run();
+    run.runWholeScript();
 }
 
 TEST(Find, NotFoundLeavesTheViewAndKeepsTheStringForFindAgain) {
@@ -191,7 +191,7 @@ TEST(Find, NotFoundLeavesTheViewAndKeepsTheStringForFindAgain) {
         .checkpoint([&] { EXPECT_TRUE(notFoundShown(run)); })
         .press('x')
         .checkpoint([&] { EXPECT_EQ(run.dump(), before); });
-    run.run();
+    run.runWholeScript();
 }
 
 TEST(Find, EscCancelsAndForgetsTheString) {
@@ -220,7 +220,7 @@ TEST(Find, EscCancelsAndForgetsTheString) {
         // F5 with no string is F4: a fresh, empty field.
         .pressScan(scan::F5)
         .checkpoint([&] { EXPECT_EQ(run.text(11, 24, 25), "       [                ]"); });
-    run.run();
+    run.runWholeScript();
 }
 
 TEST(Find, FieldEditing) {
@@ -263,7 +263,7 @@ TEST(Find, FieldEditing) {
             run.host.keyboard.press(key);
         run.host.keyboard.pressScan(scan::F1).checkpoint(
             [&] { EXPECT_EQ(run.ctx().find.searchBytes, c.searchBytes) << c.name; });
-        run.run();
+        run.runWholeScript();
     }
 }
 
@@ -294,7 +294,7 @@ TEST(Find, FieldShowsCharactersWithTheirCodesAndDeletesThem) {
         })
         .pressScan(scan::F1)
         .checkpoint([&] { EXPECT_EQ(run.text(10, 22, 33), "  ENTER STRING TO FIND & PRESS F1"); });
-    run.run();
+    run.runWholeScript();
 }
 
 TEST(Find, OddHexCountIsRefusedAndTheClosingKeyIsTyped) {
@@ -322,7 +322,7 @@ TEST(Find, OddHexCountIsRefusedAndTheClosingKeyIsTyped) {
         .checkpoint([&] {
             expectLanding(run, {0x120, 4, "  0123"}, "hex ABCD");
         });
-    run.run();
+    run.runWholeScript();
 }
 
 TEST(Find, EveryOccurrenceIsFoundAcrossChunksAndAtTheLastByte) {
@@ -345,7 +345,7 @@ TEST(Find, EveryOccurrenceIsFoundAcrossChunksAndAtTheLastByte) {
                     << label;
                 EXPECT_EQ(searchViewedFile(run.ctx(), text + "!", 0, 1), std::nullopt) << label;
             });
-            run.run();
+            run.runWholeScript();
         }
     }
 }
@@ -367,7 +367,7 @@ TEST(Find, KeysTypedDuringTheSearchWaitForTheFirstWaitAfterIt) {
             EXPECT_EQ(pageStart(run), 17'000);
             EXPECT_FALSE(foundMessageShown(run));
         });
-    run.run();
+    run.runWholeScript();
 }
 
 TEST(Find, ReadFailureIsRetriedAndTheSearchGoesOn) {
@@ -386,7 +386,7 @@ TEST(Find, ReadFailureIsRetriedAndTheSearchGoesOn) {
         .checkpoint([&] {
             expectLanding(run, {12'000, 1, "   12,000"}, "after the retry");
         });
-    run.run();
+    run.runWholeScript();
 }
 
 }  // namespace
