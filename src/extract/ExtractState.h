@@ -7,17 +7,12 @@
 
 namespace zephyra {
 
-// How the extract target was named: typed in the name field (its path typed or picked), or picked
-// whole in the browser.
-enum class TargetSource { Typed, Picked };
-
 // One extraction, from F9 until the viewer is resumed.
 struct ExtractState {
     static constexpr long long extractBlockSize = 4000;
 
     std::string savedName;  // the current file's name at F9, given back to fileName at the end
     std::string extractTarget;
-    TargetSource source = TargetSource::Typed;
     bool targetOpen = false;
     std::optional<FileHandle> target;  // open while targetOpen
     long long targetEnd = 0;           // where the next block is written

@@ -150,17 +150,10 @@ std::optional<Settled> settleTypedTarget(Context& ctx, int promptDepth) {
             ctx.screen.closeAllWindows();
             return Settled::Restart;
         }
-        switch (checkTypedTarget(ctx)) {
-            case Answer::HandOver:
-                return Settled::HandOver;
-            case Answer::Restart:
-                return Settled::Restart;
-            case Answer::End:
-                return Settled::End;
-            case Answer::Retry:
-            case Answer::ReenterPath:
-                break;
-        }
+        const Answer answer = checkTypedTarget(ctx);
+        if (answer == Answer::HandOver) return Settled::HandOver;
+        if (answer == Answer::Restart) return Settled::Restart;
+        if (answer == Answer::End) return Settled::End;
         // A picked path leaves the drive box and the browser above the prompt.
         while (ctx.screen.windowDepth() > promptDepth)
             ctx.screen.closeWindow();
@@ -184,7 +177,6 @@ std::optional<Settled> settlePickedTarget(Context& ctx, BrowseOutcome outcome) {
             ctx.screen.closeWindow();
         } else {
             extract.extractTarget = withoutTrailingBlanks(ctx.browser.browseResult);
-            extract.source = TargetSource::Picked;
             if (!isCurrentFile(ctx, extract.extractTarget)) return Settled::HandOver;
             refuseCurrentFile(ctx);
         }
@@ -217,7 +209,6 @@ Settled chooseTarget(Context& ctx) {
     ExtractState& extract = ctx.extract;
     extract.extractTotal = 0;
     extract.targetOpen = false;
-    extract.source = TargetSource::Typed;
     names.fileName.assign(NameState::fieldWidth, ' ');
     names.namePurpose = NamePurpose::Extract;
     openNameEntry(ctx);

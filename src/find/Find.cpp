@@ -61,7 +61,7 @@ void showTyped(Context& ctx, int column, std::uint8_t c) {
     const std::string digits = decimalValueText(c);
     for (int k = 0; k < 3; ++k)
         putCode(screen, fieldRow + 1 + k, column,
-                static_cast<std::uint8_t>(digits[std::size_t(k)]));
+                static_cast<std::uint8_t>(digits[static_cast<std::size_t>(k)]));
 }
 
 void deleteEndCharacter(Context& ctx, FindField& field) {
