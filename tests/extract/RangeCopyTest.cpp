@@ -85,6 +85,29 @@ TEST(RangeCopy, WindowAndFormThenTwoRangesOneAfterTheOther) {
     run.runWholeScript();
 }
 
+TEST(RangeCopy, HexFormShowsPositionsInPairsOfDigits) {
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(0x1F4));
+    run.host.keyboard.pressScan(scan::F8);
+    typeTarget(run, "OUT.BIN");
+    run.host.keyboard
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(13, 14, 55),
+                      "Enter Beginning Byte Number │ 00      │  (First byte in");
+            EXPECT_EQ(run.text(14, 42, 25), "└─────────┘   file is 00)");
+            EXPECT_EQ(run.text(17, 56, 10), "is   01F3)");
+            EXPECT_EQ(run.text(19, 6, 35), "Bytes Extracted Thus Far:        00");
+            EXPECT_EQ(run.ctx().screen.cursor().column, 46);
+        })
+        .type("\rFF\r")
+        .press('y')
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(19, 6, 35), "Bytes Extracted Thus Far:      0100");
+            EXPECT_EQ(run.text(16, 17, 36), std::string(36, ' '));
+        });
+    run.runWholeScript();
+}
+
 TEST(RangeCopy, RangesAndTheirBytes) {
     struct Case {
         const char* name;
@@ -95,6 +118,7 @@ TEST(RangeCopy, RangesAndTheirBytes) {
     };
     const Case cases[] = {
         {"both fields untouched: one byte", false, 100, "\r\r", 0, 1},
+        {"an empty file has nothing to copy", false, 0, "\r\r", 0, 0},
         {"the last byte alone", false, 100, "99\r99\r", 99, 1},
         {"4000 bytes", false, 9000, "\r3999\r", 0, 4000},
         {"4001 bytes", false, 9000, "100\r4100\r", 100, 4001},
