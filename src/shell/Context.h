@@ -1,7 +1,9 @@
 #pragma once
 
+#include "extract/ExtractState.h"
 #include "files/BrowserState.h"
 #include "files/NameState.h"
+#include "find/FindState.h"
 #include "platform/Platform.h"
 #include "screen/ColourScheme.h"
 #include "screen/Screen.h"
@@ -41,6 +43,8 @@ struct Context {
     GridState grid;
     PageState page;
     EditState edit;
+    FindState find;
+    ExtractState extract;
 };
 
 }  // namespace zephyra

@@ -53,6 +53,8 @@ void drawMenuWindow(Context& ctx) {
 
 void resetPerFileState(Context& ctx) {
     ctx.edit = EditState{};
+    ctx.find.searchBytes.clear();
+    ctx.find.findState = 0;
     ctx.screen.forgetWindows();
 }
 

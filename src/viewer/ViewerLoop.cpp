@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "extract/ExtractTarget.h"
 #include "files/CutToDirectory.h"
+#include "find/Find.h"
 #include "screen/KeyTable.h"
 #include "shell/Context.h"
 #include "viewer/ByteGrid.h"
@@ -92,6 +94,21 @@ Step switchDisplayMode(Context& ctx) {
     return Step::Stay;
 }
 
+Step find(Context& ctx) {
+    findPrompt(ctx);
+    return Step::Stay;
+}
+
+Step findNext(Context& ctx) {
+    findAgain(ctx);
+    return Step::Stay;
+}
+
+Step extract(Context& ctx) {
+    extractByteRange(ctx);
+    return Step::Stay;
+}
+
 Step quitQuestion(Context& ctx) {
     if (confirmLeave(ctx) == LeaveAnswer::Stay) return Step::Stay;
     leaveViewer(ctx);
@@ -105,18 +122,32 @@ struct ViewerKey {
 
 // The keys of the viewer; every other key is ignored.
 constexpr ViewerKey viewerKeys[] = {
-    {Key::extended(scan::End), quitQuestion},     {Key::extended(scan::Up), scrollBack},
-    {Key::extended(scan::Down), scrollForward},   {Key::extended(scan::PgDn), nextPage},
-    {Key::extended(scan::PgUp), previousPage},    {Key::extended(scan::F3), reposition},
+    {Key::extended(scan::End), quitQuestion},
+    {Key::extended(scan::Up), scrollBack},
+    {Key::extended(scan::Down), scrollForward},
+    {Key::extended(scan::PgDn), nextPage},
+    {Key::extended(scan::PgUp), previousPage},
+    {Key::extended(scan::F3), reposition},
+    {Key::extended(scan::F4), find},
+    {Key::extended(scan::F5), findNext},
     {Key::extended(scan::F8), switchDisplayMode},
+    {Key::extended(scan::F9), extract},
 };
 
 }  // namespace
 
 Resume viewerLoop(Context& ctx) {
+    FindState& find = ctx.find;
     for (;;) {
+        if (find.findState == 1) showFoundMessage(ctx);
         ctx.screen.hideCursor();
         const Key key = ctx.screen.waitKey();
+        // The key that closes the found message does nothing else.
+        if (find.findState == 2) {
+            find.findState = 0;
+            ctx.screen.closeAllWindows();
+            continue;
+        }
         const ViewerKey* entry = findKeyRow(viewerKeys, key);
         if (entry != nullptr && entry->action(ctx) == Step::Leave) return Resume::MainMenu;
     }

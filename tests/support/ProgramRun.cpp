@@ -1,5 +1,7 @@
 #include "support/ProgramRun.h"
 
+#include <gtest/gtest.h>
+
 #include "shell/MainMenu.h"
 
 namespace zephyra::testing_support {
@@ -10,6 +12,13 @@ std::optional<int> ProgramRun::run() {
     } catch (const scripted::ScriptEnded&) {
         return std::nullopt;
     }
+}
+
+void ProgramRun::runWholeScript() {
+    bool reached = false;
+    host.keyboard.checkpoint([&reached] { reached = true; });
+    run();
+    EXPECT_TRUE(reached) << "the program ended before the end of its key script";
 }
 
 }  // namespace zephyra::testing_support

@@ -28,6 +28,9 @@ class ProgramRun {
     }
     // Runs from start-up until the program ends (its exit code) or the script runs out (nothing).
     std::optional<int> run();
+    // Runs the same way and fails the test when the program ended before the script's last step,
+    // whose checks would otherwise be skipped unseen.
+    void runWholeScript();
     // Runs one piece of the program the same way.
     template <class F>
     bool runPart(F&& part) {

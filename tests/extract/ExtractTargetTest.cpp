@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "extract/ExtractFixture.h"
+#include "platform/host/FaultInjector.h"
+
+namespace zephyra {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+bool nameFieldShown(ProgramRun& run) {
+    return shownAt(run, 7, 12, " ENTER NAME OF EXTRACT FILE AND PRESS ◄─┘ ") ==
+           " ENTER NAME OF EXTRACT FILE AND PRESS ◄─┘ ";
+}
+
+bool pathPromptShown(ProgramRun& run) {
+    constexpr std::string_view text =
+        "    ENTER PATH OF EXTRACT FILE AND PRESS ◄─┘ OR PRESS F1 FOR SELECTION";
+    return shownAt(run, 12, 4, text) == text;
+}
+
+bool sameFileShown(ProgramRun& run) {
+    return run.text(17, 20, 44) == "CURRENT AND EXTRACT FILES CANNOT BE THE SAME" &&
+           run.text(18, 29, 26) == "PRESS ANY KEY TO TRY AGAIN";
+}
+
+TEST(ExtractTarget, NameThenPathPromptStartingOnTheRootOfC) {
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(100));
+    run.host.keyboard.pressScan(scan::F9)
+        .checkpoint([&] {
+            EXPECT_TRUE(nameFieldShown(run));
+            EXPECT_EQ(run.text(8, 19, 27), "OR PRESS 'F1' FOR SELECTION");
+        })
+        .type("OUT.BIN")
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_TRUE(pathPromptShown(run));
+            EXPECT_EQ(run.text(14, 10, 4), "C:\\ ");
+        })
+        // Esc in the path prompt goes back to the name as it was typed.
+        .press(keycode::Esc)
+        .checkpoint([&] {
+            EXPECT_FALSE(pathPromptShown(run));
+            EXPECT_EQ(run.text(10, 27, 12), "OUT.BIN     ");
+            EXPECT_EQ(run.ctx().screen.cursor().column, 34);
+        })
+        .press(keycode::Backspace)
+        .type("X")
+        .press(keycode::Enter)
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_TRUE(extractionWindowShown(run));
+            EXPECT_EQ(run.ctx().extract.extractTarget, "C:\\OUT.BIX");
+            EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "OUT.BIX"));
+        });
+    run.runWholeScript();
+}
+
+TEST(ExtractTarget, EscInTheNameFieldLeavesTheGridAsItWas) {
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(100));
+    std::string grid;
+    run.host.keyboard.checkpoint([&] { grid = run.dump(); })
+        .pressScan(scan::F9)
+        .press(keycode::Esc)
+        .checkpoint([&] {
+            EXPECT_EQ(run.dump(), grid);
+            EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+            EXPECT_EQ(run.ctx().names.fileName, "C:\\DATA.BIN");
+        })
+        // Leaving the viewer after an extraction offers the directory at the next load.
+        .pressScan(scan::End)
+        .press('y')
+        .pressScan(scan::F1)
+        .checkpoint([&] { EXPECT_EQ(run.text(14, 10, 4), "C:\\ "); });
+    run.runWholeScript();
+}
+
+TEST(ExtractTarget, ExistingTargetIsAppendedToOrOverwritten) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string answer;  // keys at the question, none when there is none
+        bool copies;
+        std::string after;
+    };
+    const std::string range = countingBytes(100).substr(0, 5);
+    const Case cases[] = {
+        {"Enter appends", "old", "\r", true, "old" + range},
+        {"F1 overwrites", "old", "F1", true, range},
+        {"Esc cancels", "old", "\x1b", false, "old"},
+        {"an empty file is used without the question", "", "", true, range},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run;
+        loadFromCommandLine(run, countingBytes(100));
+        const fs::path target = run.host.writeFile('C', "OLD.BIN", c.before);
+        std::string grid;
+        run.host.keyboard.checkpoint([&] { grid = run.dump(); });
+        typeTarget(run, "OLD.BIN");
+        if (!c.answer.empty()) {
+            run.host.keyboard.checkpoint([&] {
+                EXPECT_EQ(shownAt(run, 17, 20, "FILE ALREADY EXISTS - PRESS ◄─┘ TO APPEND TO IT,"),
+                          "FILE ALREADY EXISTS - PRESS ◄─┘ TO APPEND TO IT,")
+                    << c.name;
+                EXPECT_EQ(run.text(18, 22, 44), "'F1' TO OVERWRITE OR 'Esc' TO CANCEL EXTRACT");
+                EXPECT_EQ(run.text(19, 69, 1), "╝");
+            });
+            if (c.answer == "F1")
+                run.host.keyboard.pressScan(scan::F1).checkpoint(
+                    [&] { EXPECT_EQ(hostBytes(target), "") << c.name; });
+            else
+                run.host.keyboard.type(c.answer);
+        }
+        if (c.copies) {
+            run.host.keyboard.checkpoint(
+                [&] { EXPECT_TRUE(extractionWindowShown(run)) << c.name; });
+            typeRange(run, "", "4");
+            run.host.keyboard.press('n');
+        }
+        run.host.keyboard.checkpoint([&] {
+            EXPECT_EQ(hostBytes(target), c.after) << c.name;
+            EXPECT_EQ(run.dump(), grid) << c.name;
+        });
+        run.runWholeScript();
+    }
+}
+
+TEST(ExtractTarget, OverwriteThenEscLeavesTheTargetEmpty) {
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(100));
+    const fs::path target = run.host.writeFile('C', "OLD.BIN", "old bytes");
+    typeTarget(run, "OLD.BIN");
+    run.host.keyboard.pressScan(scan::F1).press(keycode::Esc).checkpoint([&] {
+        EXPECT_TRUE(fs::exists(target));
+        EXPECT_EQ(hostBytes(target), "");
+    });
+    run.runWholeScript();
+}
+
+// The current file named again, as typed or through another name of the same host file, is
+// refused before anything is opened; the next key starts again with an empty name field.
+TEST(ExtractTarget, CurrentFileIsRefusedByNameAndByIdentity) {
+    struct Case {
+        const char* name;
+        const char* typedName;
+        std::string pathKeys;
+    };
+    const Case cases[] = {
+        {"the same text", "DATA.BIN", ""},
+        {"a symbolic link", "LINK.BIN", ""},
+        {"a hard link in a subdirectory", "HARD.BIN", "SUB"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run;
+        const std::string bytes = countingBytes(100);
+        const fs::path data = loadFromCommandLine(run, bytes);
+        const fs::path root = run.host.driveRoot('C');
+        fs::create_symlink(data, root / "LINK.BIN");
+        fs::create_directory(root / "SUB");
+        fs::create_hard_link(data, root / "SUB" / "HARD.BIN");
+        typeTarget(run, c.typedName, c.pathKeys);
+        run.host.keyboard
+            .checkpoint([&] {
+                EXPECT_TRUE(sameFileShown(run)) << c.name << "\n" << run.dump();
+                EXPECT_EQ(run.text(16, 18, 1), "╔");
+                EXPECT_EQ(run.text(19, 65, 1), "╝");
+            })
+            .press('x')
+            .checkpoint([&] {
+                EXPECT_TRUE(nameFieldShown(run)) << c.name;
+                EXPECT_EQ(run.text(10, 27, 12), std::string(12, ' ')) << c.name;
+                EXPECT_EQ(run.ctx().screen.windowDepth(), 1) << c.name;
+            })
+            // Overwriting is never offered for the current file, which keeps its bytes.
+            .press(keycode::Esc)
+            .checkpoint([&] { EXPECT_EQ(hostBytes(data), bytes) << c.name; });
+        run.runWholeScript();
+    }
+}
+
+TEST(ExtractTarget, ErrorsOfTheLookAtTheTarget) {
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(100));
+    const fs::path root = run.host.driveRoot('C');
+    fs::create_directory(root / "DIR.BIN");
+    run.host.writeFile('C', "RO.BIN", "ro");
+    fs::permissions(root / "RO.BIN", fs::perms::owner_read);
+    // A directory by the name: Enter starts again with an empty name field.
+    typeTarget(run, "DIR.BIN");
+    run.host.keyboard
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(17, 12, 62),
+                      "FILE IS READ ONLY OR EXISTING DIRECTORY WITH SAME NAME AS FILE");
+            EXPECT_EQ(
+                shownAt(run, 18, 14, "PRESS ◄─┘ TO REENTER FILE NAME OR 'Esc' TO CANCEL EXTRACT"),
+                "PRESS ◄─┘ TO REENTER FILE NAME OR 'Esc' TO CANCEL EXTRACT");
+            EXPECT_EQ(run.text(19, 75, 1), "╝");
+        })
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_TRUE(nameFieldShown(run));
+            EXPECT_EQ(run.ctx().screen.windowDepth(), 1);
+            EXPECT_EQ(run.text(4, 1, 20), "FILE = C:\\DATA.BIN  ");
+        })
+        // A read-only file gives the same window.
+        .type("RO.BIN")
+        .press(keycode::Enter)
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(17, 12, 62),
+                      "FILE IS READ ONLY OR EXISTING DIRECTORY WITH SAME NAME AS FILE");
+        })
+        .press(keycode::Enter)
+        // A path that is not there: Enter puts the path back in the field to be corrected.
+        .type("OUT.BIN")
+        .press(keycode::Enter)
+        .type("NOPE")
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_EQ(shownAt(run, 17, 22, "INVALID DRIVE/PATH - PRESS ◄─┘ TO REENTER"),
+                      "INVALID DRIVE/PATH - PRESS ◄─┘ TO REENTER");
+            EXPECT_EQ(run.text(18, 29, 26), "OR 'Esc' TO CANCEL EXTRACT");
+        })
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_TRUE(pathPromptShown(run));
+            EXPECT_EQ(run.text(14, 10, 9), "C:\\NOPE\\ ");
+            EXPECT_EQ(run.ctx().screen.cursor().column, 18);
+        })
+        .type("\b\b\b\b\b")
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_TRUE(extractionWindowShown(run));
+            EXPECT_EQ(run.ctx().extract.extractTarget, "C:\\OUT.BIN");
+        });
+    run.runWholeScript();
+}
+
+TEST(ExtractTarget, DiskFailuresOfTheLook) {
+    {
+        // Not ready: Enter looks again.
+        ProgramRun run;
+        loadFromCommandLine(run, countingBytes(100));
+        run.host.keyboard.checkpoint(
+            [&] { run.host.files().faults().fail(FileOp::Open, FileError::NotReady); });
+        typeTarget(run, "OUT.BIN");
+        run.host.keyboard
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(17, 22, 41), "DISK NOT READY OR DISK IS WRITE PROTECTED");
+                EXPECT_EQ(shownAt(run, 18, 12,
+                                  "CORRECT AND PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL EXTRACT"),
+                          "CORRECT AND PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL EXTRACT");
+            })
+            .press(keycode::Enter)
+            .checkpoint([&] { EXPECT_TRUE(extractionWindowShown(run)); });
+        run.runWholeScript();
+    }
+    {
+        // The delete of an overwrite fails: Enter deletes again, then looks again.
+        ProgramRun run;
+        loadFromCommandLine(run, countingBytes(100));
+        const fs::path target = run.host.writeFile('C', "OLD.BIN", "old");
+        typeTarget(run, "OLD.BIN");
+        run.host.keyboard
+            .checkpoint(
+                [&] { run.host.files().faults().fail(FileOp::Delete, FileError::NotReady); })
+            .pressScan(scan::F1)
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(17, 22, 41), "DISK NOT READY OR DISK IS WRITE PROTECTED");
+                EXPECT_EQ(hostBytes(target), "old");
+            })
+            .press(keycode::Enter)
+            .checkpoint([&] {
+                EXPECT_TRUE(extractionWindowShown(run));
+                EXPECT_EQ(hostBytes(target), "");
+            });
+        run.runWholeScript();
+    }
+    {
+        // A full disk ends the extraction at the next key.
+        ProgramRun run;
+        loadFromCommandLine(run, countingBytes(100));
+        std::string grid;
+        run.host.keyboard.checkpoint([&] {
+            grid = run.dump();
+            run.host.files().faults().fail(FileOp::Open, FileError::DiskFull);
+        });
+        typeTarget(run, "OUT.BIN");
+        run.host.keyboard
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(17, 12, 62),
+                          "DISK FULL - CANNOT PERFORM EXTRACT - PRESS ANY KEY TO CONTINUE");
+                EXPECT_EQ(run.text(18, 74, 1), "╝");
+            })
+            .press('x')
+            .checkpoint([&] { EXPECT_EQ(run.dump(), grid); });
+        run.runWholeScript();
+    }
+}
+
+// F1 in the name field: the drive box, then the browser in file mode on the chosen drive.
+TEST(ExtractTarget, PickedTargets) {
+    ProgramRun run;
+    run.host.mount('D');
+    const std::string bytes = countingBytes(100);
+    loadFromCommandLine(run, bytes);
+    const fs::path old = run.host.writeFile('D', "OLD.BIN", "old");
+    run.host.writeFile('D', "RO.BIN", "ro");
+    fs::permissions(run.host.driveRoot('D') / "RO.BIN", fs::perms::owner_read);
+    // The current file is the only file on C:.
+    run.host.keyboard.pressScan(scan::F9)
+        .pressScan(scan::F1)
+        .press('c')
+        .checkpoint([&] { EXPECT_EQ(run.text(6, 48, 32), "║  Highlight Extract File Or   ║"); })
+        .press('a')
+        .checkpoint([&] { EXPECT_TRUE(sameFileShown(run)) << run.dump(); })
+        .press('x')
+        .checkpoint([&] {
+            EXPECT_FALSE(sameFileShown(run));
+            EXPECT_EQ(run.text(11, 52, 14), "  DATA.BIN    ");
+        })
+        // Back to the drive box, and on to D:.
+        .press(keycode::Esc)
+        .press('d')
+        .checkpoint([&] {
+            const std::string first = run.text(11, 52, 14), second = run.text(12, 52, 14);
+            EXPECT_EQ(first, "  OLD.BIN     ");
+            EXPECT_EQ(second, "  RO.BIN      ");
+        })
+        .press('b')
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(20, 21, 42), "FILE IS READ ONLY - CANNOT USE FOR EXTRACT");
+            EXPECT_EQ(
+                shownAt(run, 21, 15, "PRESS ◄─┘ TO SELECT ANOTHER OR 'Esc' TO CANCEL EXTRACT"),
+                "PRESS ◄─┘ TO SELECT ANOTHER OR 'Esc' TO CANCEL EXTRACT");
+        })
+        .press(keycode::Enter)
+        // A picked file with bytes is appended to without the question.
+        .press('a')
+        .checkpoint([&] {
+            EXPECT_TRUE(extractionWindowShown(run));
+            EXPECT_EQ(run.text(10, 7, 21), "To File - D:\\OLD.BIN ");
+        });
+    typeRange(run, "", "2");
+    run.host.keyboard.press('n').checkpoint([&] {
+        EXPECT_EQ(hostBytes(old), "old" + bytes.substr(0, 3));
+        EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+        EXPECT_EQ(run.ctx().names.fileName, "C:\\DATA.BIN");
+    });
+    run.runWholeScript();
+}
+
+TEST(ExtractTarget, PathPickedInTheBrowser) {
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(100));
+    fs::create_directory(run.host.driveRoot('C') / "SUB");
+    run.host.keyboard.pressScan(scan::F9)
+        .type("OUT.BIN")
+        .press(keycode::Enter)
+        .pressScan(scan::F1)
+        .press('c')
+        .checkpoint([&] { EXPECT_EQ(run.text(12, 52, 14), "  SUB         "); })
+        .pressScan(scan::Down)
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_TRUE(extractionWindowShown(run)) << run.dump();
+            EXPECT_EQ(run.ctx().extract.extractTarget, "C:\\SUB\\OUT.BIN");
+            EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "SUB" / "OUT.BIN"));
+        });
+    run.runWholeScript();
+}
+
+}  // namespace
+}  // namespace zephyra
