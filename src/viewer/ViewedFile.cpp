@@ -126,8 +126,10 @@ void closeViewedFile(Context& ctx) {
 void viewedFileFailed(Context& ctx, FileError error) {
     const ViewedFileOp interrupted = ctx.viewing.fileOp;
     if (!askRetry(ctx, error)) {
-        closeQuietly(ctx);
         ctx.screen.closeWindow();
+        // Given back through the file while it is still open.
+        restoreViewedAttribute(ctx);
+        closeQuietly(ctx);
         ctx.viewing.fileOp = ViewedFileOp::None;
         throw ViewingAbandoned{};
     }
