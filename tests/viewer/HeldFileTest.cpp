@@ -308,5 +308,28 @@ TEST(HeldFile, EntriesThatAreNotFilesAreRefusedWithoutWaiting) {
     }
 }
 
+// A file made beside a picked one while the start position is asked for, under a host name that
+// comes first, does not take the picked file's alias: the picked file is the one shown.
+TEST(HeldFile, NewFileBesideThePickedOneLeavesItsAliasAlone) {
+    ProgramRun run;
+    run.host.writeFile('C', "longfilename.txt", "picked");
+    run.host.keyboard.pressScan(scan::F1)
+        .pressScan(scan::F1)
+        .press('c')
+        .checkpoint([&] { EXPECT_EQ(run.text(11, 54, 12), "LONGFI~1.TXT"); })
+        .press('a')
+        .checkpoint([&] {
+            ASSERT_TRUE(startPromptShown(run));
+            run.host.writeFile('C', "longfile2.txt", "newcomer");
+        })
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(4, 1, 22), "FILE = C:\\LONGFI~1.TXT");
+            EXPECT_EQ(cellValue(run, 1), "112") << "p of picked";
+            EXPECT_EQ(cellValue(run, 7), "EOF");
+        });
+    run.run();
+}
+
 }  // namespace
 }  // namespace zephyra

@@ -333,17 +333,12 @@ int attributeStatus(FileError kind) {
 // One directory read by find first and continued by find next: the names are read and sorted at
 // once, each entry is looked at only when its turn comes.
 struct HostFileSystem::Search {
-    int dirFd = -1;
     std::string searchPath;
     std::string pattern;
     int searchAttr = 0;
-    std::size_t dotsLeft = 0;  // "." and ".." still to come in a subdirectory
-    dosNames::Listing listing;
+    std::size_t dotsLeft = 0;   // "." and ".." still to come in a subdirectory
+    dosNames::Listing listing;  // holds the directory open
     std::size_t next = 0;
-
-    ~Search() {
-        if (dirFd >= 0) ::close(dirFd);
-    }
 };
 
 HostFileSystem::HostFileSystem(DriveMap drives)
@@ -382,17 +377,16 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
     if (pattern.empty()) return findStatus::FileNotFound;
 
     auto search = std::make_unique<Search>();
-    search->dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (search->dirFd < 0) return searchStatus(errno);
+    search->listing.dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (search->listing.dirFd < 0) return searchStatus(errno);
     search->searchPath = searchPath;
     search->pattern = pattern;
     search->searchAttr = searchAttr;
     const bool wildcard = dosNames::hasWildcard(pattern);
     if (wildcard) {
-        if (const int error = dosNames::readHostNames(search->dirFd, search->listing.hosts)) {
+        if (const int error = dosNames::readHostNames(search->listing.dirFd, search->listing.hosts))
             return searchStatus(error);
-        }
-        search->listing.entries = dosNames::nameEntries(search->listing.hosts);
+        search->listing.nameEntries();
         if (dir.subdirectory) search->dotsLeft = 2;
     } else {
         int error = 0;
@@ -421,8 +415,9 @@ int HostFileSystem::nextSearchEntry(DirEntry& entry) {
         const dosNames::NamedEntry& candidate = s.listing.entries[s.next++];
         const std::string name = candidate.dos.text();
         if (!dosNames::matches(s.pattern, name)) continue;
-        const std::string host(s.listing.hosts[candidate.host]);
-        const std::optional<EntryInfo> info = inspect(s.dirFd, host.c_str(), host.front() == '.');
+        const std::string host(s.listing.hosts[s.listing.hostIndex(candidate)]);
+        const std::optional<EntryInfo> info =
+            inspect(s.listing.dirFd, host.c_str(), host.front() == '.');
         if (!info) continue;  // gone since the names were read
         if ((info->attributes & unwanted) != 0) continue;
         entry = {name,
