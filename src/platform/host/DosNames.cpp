@@ -244,8 +244,6 @@ void Listing::nameEntries() {
         if (hosts[other] < hosts[claim->second]) std::swap(other, claim->second);
         needAlias.push_back(other);
     }
-    std::sort(needAlias.begin(), needAlias.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return hosts[a] < hosts[b]; });
 
     // The names that need an alias, grouped by the short name they share.
     struct Pending {

@@ -93,8 +93,8 @@ class Listing {
 
   private:
     struct Group {
-        std::vector<std::uint32_t> members;  // host indices, in the order their files were made
-        bool ordered = false;                // members is in that order yet
+        std::vector<std::uint32_t> members;  // host indices
+        bool ordered = false;                // members are in the order their files were made
     };
     Birth birth(std::uint32_t host) const;
     void orderByBirth(std::vector<std::uint32_t>& members) const;

@@ -122,7 +122,6 @@ Resolved resolve(const DriveMap& drives, std::string_view name) {
 struct EntryInfo {
     std::uint8_t attributes = 0;
     std::uint64_t size = 0;
-    mode_t permissions = 0;
     std::uint64_t device = 0, inode = 0;
     bool locked = false;  // the owner's write permission is clear: read-only for every user
 };
@@ -163,7 +162,6 @@ std::optional<EntryInfo> inspect(int dirFd, const char* name, bool hidden) {
     // fail.
     info.locked = (st.st_mode & S_IWUSR) == 0;
     if (info.locked && attributeChangeable(dirFd, name, st)) info.attributes |= attr::ReadOnly;
-    info.permissions = st.st_mode & 07777;
     info.device = st.st_dev;
     info.inode = st.st_ino;
     return info;
@@ -229,8 +227,7 @@ FileError writeRefusal(int error) {
 
 struct Opened {
     int fd = -1;
-    int error = 0;          // the errno value when nothing was opened
-    bool ordinary = false;  // a regular file was opened; anything else is closed again
+    int error = 0;  // the errno value when nothing was opened; 0 when what opened was no file
     struct stat st {};
 };
 
@@ -248,7 +245,6 @@ Opened openOrdinary(const char* path, int flags, mode_t mode = 0) {
         o.fd = -1;
         return o;
     }
-    o.ordinary = true;
     ::fcntl(o.fd, F_SETFL, ::fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
     return o;
 }
