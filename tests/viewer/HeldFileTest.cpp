@@ -308,16 +308,20 @@ TEST(HeldFile, EntriesThatAreNotFilesAreRefusedWithoutWaiting) {
     }
 }
 
-// A file made beside a picked one while the start position is asked for, under a host name that
-// comes first, does not take the picked file's alias: the picked file is the one shown.
+// A file made beside a picked read-only one while the start position is asked for, under a host
+// name that comes first, takes neither its alias nor its attribute: the picked file is the one
+// shown, and the one made read-only again when the viewer is left.
 TEST(HeldFile, NewFileBesideThePickedOneLeavesItsAliasAlone) {
     ProgramRun run;
-    run.host.writeFile('C', "longfilename.txt", "picked");
+    const fs::path picked = run.host.writeFile('C', "longfilename.txt", "picked");
+    const fs::path newcomer = picked.parent_path() / "longfile2.txt";
+    ::chmod(picked.c_str(), 0444);
     run.host.keyboard.pressScan(scan::F1)
         .pressScan(scan::F1)
         .press('c')
         .checkpoint([&] { EXPECT_EQ(run.text(11, 54, 12), "LONGFI~1.TXT"); })
         .press('a')
+        .press('y')
         .checkpoint([&] {
             ASSERT_TRUE(startPromptShown(run));
             run.host.writeFile('C', "longfile2.txt", "newcomer");
@@ -327,8 +331,14 @@ TEST(HeldFile, NewFileBesideThePickedOneLeavesItsAliasAlone) {
             EXPECT_EQ(run.text(4, 1, 22), "FILE = C:\\LONGFI~1.TXT");
             EXPECT_EQ(cellValue(run, 1), "112") << "p of picked";
             EXPECT_EQ(cellValue(run, 7), "EOF");
-        });
+            EXPECT_EQ(modeOf(picked), 0644u);
+        })
+        .pressScan(scan::End)
+        .press('y')
+        .checkpoint([&] { EXPECT_TRUE(menuShown(run)); });
     run.run();
+    EXPECT_EQ(modeOf(picked), 0444u);
+    EXPECT_EQ(modeOf(newcomer), 0644u);
 }
 
 }  // namespace
