@@ -1,3 +1,5 @@
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -451,6 +453,41 @@ TEST_F(HostFiles, ReadOnlyIsReportedOnlyWhereTheUserCanChangeIt) {
     ASSERT_EQ(files->findEntry("C:\\OTHERS.BIN", 0x17, entry), findStatus::Found);
     EXPECT_NE(entry.attributes & attr::ReadOnly, 0) << "the superuser may change it";
     EXPECT_EQ(contents("OTHERS.RW"), "abc");
+}
+
+// On a read-only mount nobody can clear a read-only attribute, the superuser included: such a
+// file is not reported read-only, and every file there opens for viewing and refuses writing.
+TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A mount of the child's own, gone with it.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", root.c_str(), "tmpfs", 0, nullptr) != 0)
+            ::_exit(77);
+        make("LOCKED.BIN", "abc");
+        make("PLAIN.BIN", "abc");
+        ::chmod((root / "LOCKED.BIN").c_str(), 0444);
+        if (::mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        DirEntry entry;
+        if (files->findEntry("C:\\LOCKED.BIN", 0x17, entry) != findStatus::Found ||
+            (entry.attributes & attr::ReadOnly) != 0)
+            ::_exit(11);
+        for (const char* name : {"C:\\LOCKED.BIN", "C:\\PLAIN.BIN"}) {
+            const FileResult<FileHandle> opened = files->open(name, *files->identify(name));
+            if (!opened.ok() || readAll(*files, opened.value) != "abc") ::_exit(12);
+            if (files->allowWriting(opened.value) != FileError::PermissionDenied) ::_exit(13);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 read-only shown, 12 open, 13 writing";
 }
 
 }  // namespace
