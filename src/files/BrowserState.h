@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace zephyra {
 
 // Files and directories to pick a file, or directories only (with the root itself) to pick a
@@ -19,7 +21,8 @@ struct DriveBoxState {
 };
 
 // The directory browser's list and where it stands, kept while its window is open so that its
-// key loop can be entered again, and read by the load for a picked file's size and attribute.
+// key loop can be entered again, and read by the load for a picked file's size, attribute and
+// identity.
 struct BrowserState {
     static constexpr int maxEntries = 500;
     static constexpr int entryWidth = 21;
@@ -28,6 +31,8 @@ struct BrowserState {
     std::string dirList = std::string(maxEntries * entryWidth, ' ');
     std::array<std::uint32_t, maxEntries + 1> dirListSize{};  // 1-based
     std::array<std::uint8_t, maxEntries + 1> dirListAttr{};   // 1-based
+    // The host file each entry was listed from, so that a pick opens that file and no other.
+    std::array<FileIdentity, maxEntries + 1> dirListIdentity{};  // 1-based
     BrowserMode mode = BrowserMode::Files;
     std::string browseDir;
     // The next read's search: browseDir and "*.*" to start a listing, empty to continue it.

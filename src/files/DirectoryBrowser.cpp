@@ -85,8 +85,8 @@ Read readListable(Context& ctx, std::string& pattern, DirEntry& entry) {
     }
 }
 
-void storeEntry(BrowserState& b, std::string_view name, std::uint8_t attributes,
-                std::uint32_t size) {
+void storeEntry(BrowserState& b, std::string_view name, std::uint8_t attributes, std::uint32_t size,
+                const FileIdentity& identity = {}) {
     const int k = ++b.entryCount;
     std::string text(name.substr(0, nameWidth));
     text.resize(nameWidth, ' ');
@@ -95,6 +95,7 @@ void storeEntry(BrowserState& b, std::string_view name, std::uint8_t attributes,
                       BrowserState::entryWidth, text);
     b.dirListAttr[static_cast<std::size_t>(k)] = attributes;
     b.dirListSize[static_cast<std::size_t>(k)] = size;
+    b.dirListIdentity[static_cast<std::size_t>(k)] = identity;
     if (k == BrowserState::maxEntries) b.listEnded = true;
 }
 
@@ -103,7 +104,8 @@ Read readNextEntry(Context& ctx) {
     DirEntry entry;
     const Read read = readListable(ctx, b.searchSpec, entry);
     if (read == Read::NoMore) b.listEnded = true;
-    if (read == Read::Entry) storeEntry(b, entry.name, entry.attributes, entry.size);
+    if (read == Read::Entry)
+        storeEntry(b, entry.name, entry.attributes, entry.size, entry.identity);
     return read;
 }
 

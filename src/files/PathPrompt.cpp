@@ -188,8 +188,17 @@ void readOnlyTestForLoading(Context& ctx) {
     readOnly.readOnlyState = 1;
 }
 
+int changeFileAttributes(Context& ctx, int attributes) {
+    FileSystem& files = ctx.platform.files;
+    const Viewing& viewing = ctx.viewing;
+    if (viewing.viewedFile) return files.setFileAttributes(*viewing.viewedFile, attributes);
+    if (viewing.viewedIdentity)
+        return files.setFileAttributes(ctx.names.fileName, attributes, *viewing.viewedIdentity);
+    return files.setFileAttributes(ctx.names.fileName, attributes);
+}
+
 void clearAttribute(Context& ctx) {
-    while (ctx.platform.files.setFileAttributes(ctx.names.fileName, 0) != 0) {
+    while (changeFileAttributes(ctx, 0) != 0) {
         openNotice(ctx, 17, 18, 4, 57,
                    {{18, 19, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT"},
                     {19, 21, "AND PRESS ◄─┘ TO CONTINUE OR 'Esc' TO CANCEL LOAD"}});
@@ -202,10 +211,9 @@ void clearAttribute(Context& ctx) {
 
 void restoreAttribute(Context& ctx) {
     for (;;) {
-        const int status =
-            ctx.platform.files.setFileAttributes(ctx.names.fileName, ctx.readOnly.savedAttr);
-        // A file deleted meanwhile has no protection left to give back, and no retry could
-        // bring it back.
+        const int status = changeFileAttributes(ctx, ctx.readOnly.savedAttr);
+        // A file deleted meanwhile, or whose name now reaches something else, has no protection
+        // left to give back, and no retry could bring it back.
         if (status == findStatus::Found || status == findStatus::FileNotFound ||
             status == findStatus::PathNotFound)
             return;

@@ -73,9 +73,24 @@ class FileSystem {
     virtual int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) = 0;
     // Returns 0, or a DOS error code (2 file not found, 3 path not found, 5 access denied).
     virtual int setFileAttributes(std::string_view name, int attributes) = 0;
+    // The same for the file expected only: a name that no longer reaches it is file not found,
+    // and nothing else is changed.
+    virtual int setFileAttributes(std::string_view name, int attributes,
+                                  const FileIdentity& expected) = 0;
+    // The same through an open file, whatever its name reaches meanwhile.
+    virtual int setFileAttributes(FileHandle file, int attributes) = 0;
     virtual FileError deleteFile(std::string_view name) = 0;
 
+    // Only ordinary files open; nothing that is opened can make the program wait.
     virtual FileResult<FileHandle> open(std::string_view name, OpenMode mode) = 0;
+    // Opens name for reading when it still reaches the file expected; anything else there now
+    // (another file, a directory, a pipe, nothing) is NotFound.
+    virtual FileResult<FileHandle> open(std::string_view name, const FileIdentity& expected) = 0;
+    // Lets an open file be written from now on: the same file is opened again for writing behind
+    // the same handle. A file the host will not let this user write (another owner's, a
+    // read-only mount, a running program) or one that is read-only is PermissionDenied, as a
+    // write-protected disk is.
+    virtual FileError allowWriting(FileHandle file) = 0;
     virtual FileResult<std::uint64_t> length(FileHandle file) = 0;
     virtual FileError seek(FileHandle file, std::uint64_t offset) = 0;
     // Fewer bytes than asked only at the end of the file.

@@ -15,11 +15,13 @@ namespace {
 
 enum class LengthOutcome { Taken, Reenter, Cancelled };
 
+// The typed name's file is opened for its length, and the viewing is held to that file.
 FileResult<std::uint64_t> typedFileLength(Context& ctx) {
     FileSystem& files = ctx.platform.files;
     const FileResult<FileHandle> opened = files.open(viewedFileName(ctx), OpenMode::Read);
     if (!opened.ok()) return {0, opened.error};
     const FileResult<std::uint64_t> length = files.length(opened.value);
+    ctx.viewing.viewedIdentity = files.identify(opened.value);
     files.close(opened.value);
     return length;
 }
@@ -41,12 +43,15 @@ bool askAfterLoadError(Context& ctx, FileError error) {
     return screen.waitRetryKey();
 }
 
-// A picked file's length comes from the listing, without opening it; a typed name's file is
-// opened for its length and closed again.
+// A picked file's length comes from the listing, without opening it, and the viewing is held to
+// the file it was listed from; a typed name's file is opened for its length and closed again.
 LengthOutcome takeLength(Context& ctx) {
     std::uint64_t length = 0;
+    ctx.viewing.viewedIdentity.reset();
     if (ctx.names.pickedFromList) {
-        length = ctx.browser.dirListSize[static_cast<std::size_t>(ctx.browser.pickedIndex)];
+        const auto k = static_cast<std::size_t>(ctx.browser.pickedIndex);
+        length = ctx.browser.dirListSize[k];
+        ctx.viewing.viewedIdentity = ctx.browser.dirListIdentity[k];
     } else {
         for (;;) {
             const FileResult<std::uint64_t> typed = typedFileLength(ctx);
@@ -73,11 +78,13 @@ Resume loadExistingFile(Context& ctx) {
     for (;; prompt = reenterPathPrompt(ctx)) {
         if (prompt == PromptOutcome::Cancelled) {
             ctx.screen.closeAllWindows();
+            ctx.viewing.viewedIdentity.reset();
             return Resume::MenuLoop;
         }
         const LengthOutcome length = takeLength(ctx);
         if (length == LengthOutcome::Cancelled) {
             ctx.screen.closeAllWindows();
+            ctx.viewing.viewedIdentity.reset();
             return Resume::MenuLoop;
         }
         if (length == LengthOutcome::Reenter) continue;
@@ -98,6 +105,7 @@ Resume viewFile(Context& ctx) {
         clearAttribute(ctx);
         if (ctx.readOnly.readOnlyState == 9) {
             ctx.screen.closeAllWindows();
+            ctx.viewing.viewedIdentity.reset();
             return Resume::MenuLoop;
         }
         ctx.viewing.attributeCleared = true;

@@ -10,13 +10,17 @@ namespace zephyra {
 
 namespace {
 
-// The host's read-write open would make a missing file; the viewed file must exist already, so a
-// file deleted meanwhile is reported instead of being recreated empty.
-FileResult<FileHandle> openExisting(FileSystem& files, const std::string& name) {
-    const FileResult<FileHandle> probe = files.open(name, OpenMode::Read);
-    if (!probe.ok()) return probe;
-    files.close(probe.value);
-    return files.open(name, OpenMode::ReadWrite);
+// The viewed file is opened for reading only, so that a viewing that writes nothing leaves no
+// trace on it, and only ever the file the viewing is held to: a name that reaches another file
+// now fails as a missing file would.
+FileResult<FileHandle> openHeldFile(Context& ctx) {
+    FileSystem& files = ctx.platform.files;
+    Viewing& viewing = ctx.viewing;
+    const std::string name = viewedFileName(ctx);
+    if (viewing.viewedIdentity) return files.open(name, *viewing.viewedIdentity);
+    const FileResult<FileHandle> opened = files.open(name, OpenMode::Read);
+    if (opened.ok()) viewing.viewedIdentity = files.identify(opened.value);
+    return opened;
 }
 
 void closeQuietly(Context& ctx) {
@@ -64,7 +68,7 @@ void openViewedFile(Context& ctx) {
     Viewing& viewing = ctx.viewing;
     for (;;) {
         viewing.fileOp = ViewedFileOp::Open;
-        const FileResult<FileHandle> opened = openExisting(ctx.platform.files, viewedFileName(ctx));
+        const FileResult<FileHandle> opened = openHeldFile(ctx);
         if (opened.ok()) {
             viewing.viewedFile = opened.value;
             viewing.fileOp = ViewedFileOp::None;
@@ -100,7 +104,10 @@ void writeByte(Context& ctx, long long offset, std::uint8_t value) {
     const std::uint8_t bytes[] = {value};
     for (;;) {
         viewing.fileOp = ViewedFileOp::WriteByte;
-        FileError error = files.seek(*viewing.viewedFile, static_cast<std::uint64_t>(offset));
+        // The first write of a viewing opens the same file for writing.
+        FileError error = files.allowWriting(*viewing.viewedFile);
+        if (error == FileError::None)
+            error = files.seek(*viewing.viewedFile, static_cast<std::uint64_t>(offset));
         if (error == FileError::None) error = files.write(*viewing.viewedFile, bytes);
         if (error == FileError::None) {
             viewing.fileOp = ViewedFileOp::None;
@@ -119,8 +126,10 @@ void closeViewedFile(Context& ctx) {
 void viewedFileFailed(Context& ctx, FileError error) {
     const ViewedFileOp interrupted = ctx.viewing.fileOp;
     if (!askRetry(ctx, error)) {
-        closeQuietly(ctx);
         ctx.screen.closeWindow();
+        // Given back through the file while it is still open.
+        restoreViewedAttribute(ctx);
+        closeQuietly(ctx);
         ctx.viewing.fileOp = ViewedFileOp::None;
         throw ViewingAbandoned{};
     }
@@ -152,12 +161,13 @@ void restoreViewedAttribute(Context& ctx) {
 }
 
 ViewingScope::~ViewingScope() {
-    closeQuietly(ctx_);
-    ctx_.viewing.fileOp = ViewedFileOp::None;
     if (ctx_.viewing.attributeCleared) {
-        ctx_.platform.files.setFileAttributes(viewedFileName(ctx_), ctx_.readOnly.savedAttr);
+        changeFileAttributes(ctx_, ctx_.readOnly.savedAttr);
         ctx_.viewing.attributeCleared = false;
     }
+    closeQuietly(ctx_);
+    ctx_.viewing.fileOp = ViewedFileOp::None;
+    ctx_.viewing.viewedIdentity.reset();
 }
 
 }  // namespace zephyra

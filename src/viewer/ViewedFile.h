@@ -32,10 +32,11 @@ void closeViewedFile(Context& ctx);
 // known operations.
 void viewedFileFailed(Context& ctx, FileError error);
 
-// Gives a cleared read-only attribute back, with the retry window until it succeeds.
+// Gives a cleared read-only attribute back, with the retry window until it succeeds: through the
+// viewed file while it is open, else by its name when that still reaches the viewed file.
 void restoreViewedAttribute(Context& ctx);
 
-// Held for the whole of a viewing. The normal ends close the file and restore the attribute
+// Held for the whole of a viewing. The normal ends restore the attribute and close the file
 // themselves; when anything else unwinds through the viewing (a signal from the host, the fatal
 // stop), the file is closed here and the attribute given back in one quiet attempt, since no
 // window can be shown any more.

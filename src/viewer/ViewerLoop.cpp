@@ -165,8 +165,9 @@ LeaveAnswer confirmLeave(Context& ctx) {
 }
 
 void leaveViewer(Context& ctx) {
-    closeViewedFile(ctx);
+    // Given back through the open file, which no other file can have taken the place of.
     restoreViewedAttribute(ctx);
+    closeViewedFile(ctx);
     if (ctx.names.namePurpose != NamePurpose::Load) cutToDirectory(ctx.names);
 }
 

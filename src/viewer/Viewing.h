@@ -24,6 +24,10 @@ struct Viewing {
     // The file's read-only attribute was cleared for this viewing and is still to be given back.
     bool attributeCleared = false;
     std::optional<FileHandle> viewedFile;
+    // The host file the viewing is held to: the load sets it from the picked entry or the typed
+    // name's file, and the first open of a viewing takes it from the file it opened when it is
+    // empty. Every later open and attribute change acts on that file only.
+    std::optional<FileIdentity> viewedIdentity;
 };
 
 }  // namespace zephyra

@@ -103,10 +103,16 @@ class ListingFiles final : public FileSystem {
         return findStatus::Found;
     }
     int setFileAttributes(std::string_view, int) override { return 0; }
+    int setFileAttributes(std::string_view, int, const FileIdentity&) override { return 0; }
+    int setFileAttributes(FileHandle, int) override { return 0; }
     FileError deleteFile(std::string_view) override { return FileError::NotFound; }
     FileResult<FileHandle> open(std::string_view, OpenMode) override {
         return {0, FileError::NotFound};
     }
+    FileResult<FileHandle> open(std::string_view, const FileIdentity&) override {
+        return {0, FileError::NotFound};
+    }
+    FileError allowWriting(FileHandle) override { return FileError::PermissionDenied; }
     FileResult<std::uint64_t> length(FileHandle) override { return {}; }
     FileError seek(FileHandle, std::uint64_t) override { return FileError::None; }
     FileResult<std::size_t> read(FileHandle, std::span<std::uint8_t>) override { return {}; }

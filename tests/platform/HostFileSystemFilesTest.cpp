@@ -1,9 +1,12 @@
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 
 #include "HostFilesFixture.h"
 
@@ -321,6 +324,170 @@ TEST_F(HostFiles, NamesHandlesAndEntriesOfOneFileShareItsIdentity) {
     const Listing listing = list("C:\\LONGFI~1.TXT");
     ASSERT_EQ(listing.entries.size(), 1u);
     EXPECT_EQ(listing.entries[0].identity, *viaAlias);
+}
+
+// Opened by its identity, a name opens only the file it reached when that was taken: whatever
+// has the name since is refused as a missing file, and never waited on.
+TEST_F(HostFiles, OpenByIdentityOpensOnlyThatFile) {
+    const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
+        {"kept", [](const std::filesystem::path&) {}},
+        {"removed", [](const std::filesystem::path& p) { std::filesystem::remove(p); }},
+        {"saved over",
+         [](const std::filesystem::path& p) {
+             std::ofstream(p.string() + ".new") << "new";
+             std::filesystem::rename(p.string() + ".new", p);
+         }},
+        {"a pipe",
+         [](const std::filesystem::path& p) {
+             std::filesystem::remove(p);
+             ::mkfifo(p.c_str(), 0644);
+         }},
+        {"a directory",
+         [](const std::filesystem::path& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         }},
+    };
+    for (const auto& [label, change] : cases) {
+        const std::filesystem::path path = make("DATA.BIN", "abc");
+        const FileIdentity identity = *files->identify("C:\\DATA.BIN");
+        change(path);
+        const FileResult<FileHandle> opened = files->open("C:\\DATA.BIN", identity);
+        if (std::string_view(label) == "kept") {
+            ASSERT_TRUE(opened.ok());
+            EXPECT_EQ(readAll(*files, opened.value), "abc");
+            files->close(opened.value);
+        } else {
+            EXPECT_EQ(opened.error, FileError::NotFound) << label;
+        }
+        std::filesystem::remove_all(path);
+    }
+    EXPECT_EQ(files->open("C:\\NODIR\\DATA.BIN", FileIdentity{}).error, FileError::PathNotFound);
+}
+
+// A file opened for reading is written only after allowWriting, which opens the same file again
+// even when its name has gone to another; read-only holds for every user.
+TEST_F(HostFiles, WritingIsAllowedOnTheSameFileOnly) {
+    const std::filesystem::path path = make("DATA.BIN", "abc");
+    const FileHandle file = files->open("C:\\DATA.BIN", *files->identify("C:\\DATA.BIN")).value;
+    EXPECT_EQ(files->write(file, bytes("x")), FileError::PermissionDenied);
+    std::filesystem::create_hard_link(path, root / "KEPT.BIN");
+    make("NEW.BIN", "new");
+    std::filesystem::rename(root / "NEW.BIN", path);
+    ASSERT_EQ(files->seek(file, 1), FileError::None);
+    ASSERT_EQ(files->allowWriting(file), FileError::None);
+    EXPECT_EQ(files->write(file, bytes("Z")), FileError::None) << "at the position it had";
+    EXPECT_EQ(files->allowWriting(file), FileError::None);
+    files->close(file);
+    EXPECT_EQ(contents("KEPT.BIN"), "aZc");
+    EXPECT_EQ(contents("DATA.BIN"), "new");
+
+    ::chmod(path.c_str(), 0444);
+    const FileHandle locked = files->open("C:\\DATA.BIN", OpenMode::Read).value;
+    EXPECT_EQ(files->allowWriting(locked), FileError::PermissionDenied);
+    files->close(locked);
+    EXPECT_EQ(contents("DATA.BIN"), "new");
+}
+
+// Attribute changes held to a file leave alone whatever has its name since, and through an open
+// file they reach it wherever it went.
+TEST_F(HostFiles, AttributeChangesHeldToAFileTouchNothingElse) {
+    const std::filesystem::path path = make("DATA.BIN", "abc");
+    ::chmod(path.c_str(), 0444);
+    const FileIdentity identity = *files->identify("C:\\DATA.BIN");
+    ASSERT_EQ(files->setFileAttributes("C:\\DATA.BIN", 0, identity), findStatus::Found);
+    EXPECT_EQ(modeOf(path), 0644u);
+    const FileHandle file = files->open("C:\\DATA.BIN", identity).value;
+    std::filesystem::rename(path, root / "KEPT.BIN");
+    make("DATA.BIN", "new");
+    EXPECT_EQ(files->setFileAttributes("C:\\DATA.BIN", attr::ReadOnly, identity),
+              findStatus::FileNotFound);
+    EXPECT_EQ(modeOf(path), 0644u) << "the newcomer keeps its mode";
+    EXPECT_EQ(files->setFileAttributes(file, attr::ReadOnly), findStatus::Found);
+    EXPECT_EQ(modeOf(root / "KEPT.BIN"), 0444u);
+    files->close(file);
+    EXPECT_EQ(files->setFileAttributes(file, attr::ReadOnly), findStatus::FileNotFound);
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    EXPECT_EQ(files->setFileAttributes("C:\\DATA.BIN", 0, identity), findStatus::FileNotFound);
+}
+
+// Seen by a user who cannot change it (another owner's file), a file without write permission
+// is not reported read-only: it is viewed as on a write-protected disk, and writing it is
+// refused. The user's own such file keeps its read-only attribute.
+TEST_F(HostFiles, ReadOnlyIsReportedOnlyWhereTheUserCanChangeIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    constexpr uid_t nobody = 65534;
+    make("OTHERS.BIN", "abc");
+    make("OTHERS.RW", "abc");
+    const std::filesystem::path own = make("OWN.BIN", "abc");
+    ::chmod((root / "OTHERS.BIN").c_str(), 0444);
+    ::chmod(own.c_str(), 0444);
+    ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
+    for (const auto& dir : {temp.path(), root})
+        ::chmod(dir.c_str(), 0755);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(10);
+        DirEntry entry;
+        if (files->findEntry("C:\\OTHERS.BIN", 0x17, entry) != findStatus::Found ||
+            (entry.attributes & attr::ReadOnly) != 0)
+            ::_exit(11);
+        if (files->findEntry("C:\\OWN.BIN", 0x17, entry) != findStatus::Found ||
+            (entry.attributes & attr::ReadOnly) == 0)
+            ::_exit(12);
+        for (const char* name : {"C:\\OTHERS.BIN", "C:\\OTHERS.RW"}) {
+            const FileResult<FileHandle> opened = files->open(name, *files->identify(name));
+            if (!opened.ok() || readAll(*files, opened.value) != "abc") ::_exit(13);
+            if (files->allowWriting(opened.value) != FileError::PermissionDenied) ::_exit(14);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 setuid, 11 others' read-only, 12 own read-only, 13 open, 14 writing";
+    DirEntry entry;
+    ASSERT_EQ(files->findEntry("C:\\OTHERS.BIN", 0x17, entry), findStatus::Found);
+    EXPECT_NE(entry.attributes & attr::ReadOnly, 0) << "the superuser may change it";
+    EXPECT_EQ(contents("OTHERS.RW"), "abc");
+}
+
+// On a read-only mount nobody can clear a read-only attribute, the superuser included: such a
+// file is not reported read-only, and every file there opens for viewing and refuses writing.
+TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A mount of the child's own, gone with it.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", root.c_str(), "tmpfs", 0, nullptr) != 0)
+            ::_exit(77);
+        make("LOCKED.BIN", "abc");
+        make("PLAIN.BIN", "abc");
+        ::chmod((root / "LOCKED.BIN").c_str(), 0444);
+        if (::mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        DirEntry entry;
+        if (files->findEntry("C:\\LOCKED.BIN", 0x17, entry) != findStatus::Found ||
+            (entry.attributes & attr::ReadOnly) != 0)
+            ::_exit(11);
+        for (const char* name : {"C:\\LOCKED.BIN", "C:\\PLAIN.BIN"}) {
+            const FileResult<FileHandle> opened = files->open(name, *files->identify(name));
+            if (!opened.ok() || readAll(*files, opened.value) != "abc") ::_exit(12);
+            if (files->allowWriting(opened.value) != FileError::PermissionDenied) ::_exit(13);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 read-only shown, 12 open, 13 writing";
 }
 
 }  // namespace

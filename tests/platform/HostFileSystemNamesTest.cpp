@@ -10,13 +10,13 @@ namespace {
 
 // Host name and DOS name of each entry, in DOS-name order.
 std::vector<std::pair<std::string, std::string>> named(const std::vector<std::string>& hostNames) {
-    dosNames::HostNames hosts;
+    dosNames::Listing listing;
     for (const std::string& name : hostNames)
-        hosts.add(name);
+        listing.hosts.add(name);
+    listing.nameEntries();
     std::vector<std::pair<std::string, std::string>> out;
-    for (const dosNames::NamedEntry& e : dosNames::nameEntries(hosts)) {
-        out.emplace_back(hosts[e.host], e.dos.text());
-    }
+    for (const dosNames::NamedEntry& e : listing.entries)
+        out.emplace_back(listing.hosts[listing.hostIndex(e)], e.dos.text());
     return out;
 }
 
@@ -178,6 +178,62 @@ TEST_F(HostNaming, NamesWithoutADriveAreLookedUpInTheCurrentDirectory) {
     EXPECT_EQ(files->read(opened.value, buffer).value, 4u);
     EXPECT_EQ(std::string(buffer, buffer + 4), "MONO");
     EXPECT_EQ(files->open("C:\\DIRMAINC.CLR", OpenMode::Read).error, FileError::NotFound);
+}
+
+// Names sharing a short name are numbered in the order their files were made: a file made later
+// never takes over the alias of one that was there, whatever its host name. The cases cover one
+// group, a group long enough to shorten its stem, and two groups whose shortened stems meet; the
+// files are made in the reverse of their names' order.
+TEST_F(HostNaming, AliasesKeepTheirFilesWhenNewFilesArrive) {
+    const auto numbered = [](const char* stem, int count) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(stem + std::to_string(50 - i) + ".txt");
+        return names;
+    };
+    std::vector<std::string> meeting = numbered("longfa ", 11);
+    for (const std::string& name : numbered("longfb ", 11))
+        meeting.push_back(name);
+    struct Case {
+        std::vector<std::string> made;
+        const char* firstAlias;  // the alias of the file made first
+        const char* newcomer;
+    };
+    const Case cases[] = {
+        {{"longfilename.txt", "longfile2.txt"}, "LONGFI~1.TXT", "longfile0.txt"},
+        {numbered("longname ", 12), "LONGNA~1.TXT", "longname 0.txt"},
+        {meeting, "LONGFA~1.TXT", "longfa 0.txt"},
+    };
+    // A file's contents are its host name.
+    const auto contentsOf = [&](const std::string& dosName) {
+        const FileResult<FileHandle> opened = files->open("C:\\" + dosName, OpenMode::Read);
+        if (!opened.ok()) return std::string("(no file)");
+        std::uint8_t buffer[64] = {};
+        const std::size_t got = files->read(opened.value, buffer).value;
+        files->close(opened.value);
+        return std::string(buffer, buffer + got);
+    };
+    for (const auto& [made, firstAlias, newcomer] : cases) {
+        SCOPED_TRACE(newcomer);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directory(root);
+        for (const std::string& name : made)
+            make(name, name);
+        std::map<std::string, std::string> before;
+        for (const DirEntry& e : list("C:\\*.*").entries)
+            before[e.name] = contentsOf(e.name);
+        ASSERT_EQ(before.size(), made.size());
+        EXPECT_EQ(before[firstAlias], made.front());
+        make(newcomer, newcomer);
+        const std::vector<DirEntry> after = list("C:\\*.*").entries;
+        EXPECT_EQ(after.size(), made.size() + 1);
+        for (const auto& [dos, content] : before)
+            EXPECT_EQ(contentsOf(dos), content) << dos;
+        std::size_t newcomers = 0;
+        for (const DirEntry& e : after)
+            newcomers += contentsOf(e.name) == newcomer ? 1u : 0u;
+        EXPECT_EQ(newcomers, 1u);
+    }
 }
 
 }  // namespace

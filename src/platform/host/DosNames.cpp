@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/DosNameCharacters.h"
@@ -187,68 +189,182 @@ std::string_view HostNames::operator[](std::size_t i) const {
     return std::string_view(chars_).substr(starts_[i], end - starts_[i]);
 }
 
-std::vector<NamedEntry> nameEntries(const HostNames& hosts) {
-    // Each DOS name with the host name that has it.
+Listing::~Listing() {
+    if (dirFd >= 0) ::close(dirFd);
+}
+
+Birth Listing::birth(std::uint32_t host) const {
+    if (dirFd < 0) return {};
+    const std::string name(hosts[host]);
+    struct statx sx {};
+    if (::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                STATX_BTIME | STATX_INO, &sx) != 0) {
+        // Gone since the names were read: last of all.
+        return {std::numeric_limits<std::int64_t>::max(), 0,
+                std::numeric_limits<std::uint64_t>::max()};
+    }
+    Birth b;
+    b.inode = sx.stx_ino;
+    if ((sx.stx_mask & STATX_BTIME) != 0) {
+        b.seconds = sx.stx_btime.tv_sec;
+        b.nanoseconds = sx.stx_btime.tv_nsec;
+    }
+    return b;
+}
+
+void Listing::orderByBirth(std::vector<std::uint32_t>& members) const {
+    std::vector<std::pair<Birth, std::uint32_t>> born;
+    born.reserve(members.size());
+    for (const std::uint32_t host : members)
+        born.emplace_back(birth(host), host);
+    std::sort(born.begin(), born.end(), [this](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : hosts[a.second] < hosts[b.second];
+    });
+    for (std::size_t i = 0; i < born.size(); ++i)
+        members[i] = born[i].second;
+}
+
+void Listing::nameEntries() {
+    // Each valid DOS name with the host name that has it.
     std::unordered_map<DosName, std::uint32_t, NameHash> owner;
     owner.reserve(hosts.size());
-    std::vector<std::pair<std::string_view, std::uint32_t>> needAlias;
+    std::vector<std::uint32_t> needAlias;
     for (std::uint32_t i = 0; i < hosts.size(); ++i) {
         const std::optional<DosName> name = validName(hosts[i]);
         if (!name) {
-            needAlias.emplace_back(hosts[i], i);
+            needAlias.push_back(i);
             continue;
         }
-        // Of the names differing only in case, the first in host-name order keeps it.
+        // Of the names differing only in case, the first in host-name order keeps it, so that a
+        // host name in upper case is always the DOS name of its entry and is found without a
+        // listing.
         const auto [claim, claimed] = owner.try_emplace(*name, i);
         if (claimed) continue;
         std::uint32_t other = i;
         if (hosts[other] < hosts[claim->second]) std::swap(other, claim->second);
-        needAlias.emplace_back(hosts[other], other);
+        needAlias.push_back(other);
     }
-    std::sort(needAlias.begin(), needAlias.end());
 
-    // Where the numbering of each stem and extension goes on, so that many similar long names
-    // cost one probe each.
-    std::unordered_map<DosName, unsigned, NameHash> nextNumber;
-    for (const auto& [host, i] : needAlias) {
-        const AliasParts parts = aliasParts(host);
+    // The names that need an alias, grouped by the short name they share.
+    struct Pending {
+        AliasParts parts;
+        std::vector<std::uint32_t> members;
+        std::vector<DosName> aliases;  // the group's aliases in number order
+        unsigned highest = 0;          // the highest number they use
+    };
+    std::vector<Pending> pending;
+    std::unordered_map<DosName, std::uint32_t, NameHash> groupOf;
+    for (const std::uint32_t i : needAlias) {
+        AliasParts parts = aliasParts(hosts[i]);
         ShortText base = parts.stem;
         base.append(".");
         base.append(parts.extension.view());
-        unsigned& number = nextNumber.try_emplace(DosName(base.view()), 1).first->second;
-        for (;; ++number) {
-            const std::optional<DosName> name = alias(parts, number);
+        const auto [found, added] =
+            groupOf.try_emplace(DosName(base.view()), static_cast<std::uint32_t>(pending.size()));
+        if (added) pending.push_back({parts, {}, {}, 0});
+        pending[found->second].members.push_back(i);
+    }
+    // Each group numbered on its own, skipping the valid names. Two groups can meet only where
+    // longer numbers shorten their stems to the same text; the groups are independent when none
+    // do within the numbers they use.
+    bool groupsMeet = false;
+    std::unordered_map<DosName, std::uint32_t, NameHash> shortenedStems;
+    for (std::uint32_t g = 0; g < pending.size(); ++g) {
+        Pending& group = pending[g];
+        unsigned number = 1;
+        while (group.aliases.size() < group.members.size()) {
+            const std::optional<DosName> name = alias(group.parts, number);
             if (!name) break;  // a million similar names: the rest stay out of sight
-            if (owner.try_emplace(*name, i).second) {
-                ++number;
-                break;
-            }
+            if (!owner.contains(*name)) group.aliases.push_back(*name);
+            group.highest = number++;
+        }
+        // The stem each count of digits beyond one leaves, with that count.
+        for (unsigned digits = 2, first = 10; first <= group.highest; ++digits, first *= 10) {
+            const std::optional<DosName> shortened = alias(group.parts, first);
+            if (!shortened) break;
+            if (!shortenedStems.try_emplace(*shortened, g).second) groupsMeet = true;
         }
     }
+
+    groups_.clear();
     std::vector<NamedEntry> named;
-    named.reserve(owner.size());
+    named.reserve(hosts.size());
     for (const auto& [name, i] : owner)
         named.push_back({name, i});
+    if (groupsMeet) {
+        // Rare: all aliases are numbered at once, in the order their files were made, each
+        // group going on from its last number.
+        std::vector<std::uint32_t> groupIndex(hosts.size());
+        for (std::uint32_t g = 0; g < pending.size(); ++g)
+            for (const std::uint32_t i : pending[g].members)
+                groupIndex[i] = g;
+        orderByBirth(needAlias);
+        std::vector<unsigned> nextNumber(pending.size(), 1);
+        for (const std::uint32_t i : needAlias) {
+            const std::uint32_t g = groupIndex[i];
+            for (unsigned& number = nextNumber[g];; ++number) {
+                const std::optional<DosName> name = alias(pending[g].parts, number);
+                if (!name) break;
+                if (owner.try_emplace(*name, i).second) {
+                    named.push_back({*name, i});
+                    ++number;
+                    break;
+                }
+            }
+        }
+    } else {
+        for (Pending& group : pending) {
+            if (group.members.size() == 1) {
+                if (!group.aliases.empty()) named.push_back({group.aliases[0], group.members[0]});
+                continue;
+            }
+            const auto g = static_cast<std::uint32_t>(groups_.size());
+            for (std::uint32_t rank = 0; rank < group.aliases.size(); ++rank)
+                named.push_back({group.aliases[rank], rank, g});
+            groups_.push_back({std::move(group.members), false});
+        }
+    }
     std::sort(named.begin(), named.end(),
               [](const NamedEntry& a, const NamedEntry& b) { return a.dos < b.dos; });
-    return named;
+    entries = std::move(named);
 }
 
-std::optional<std::string_view> Listing::hostName(std::string_view dosName) const {
+std::uint32_t Listing::hostIndex(const NamedEntry& entry) {
+    if (entry.group == NamedEntry::noGroup) return entry.host;
+    Group& group = groups_[entry.group];
+    if (!group.ordered) {
+        orderByBirth(group.members);
+        group.ordered = true;
+    }
+    return group.members[entry.host];
+}
+
+std::optional<std::string_view> Listing::hostName(std::string_view dosName) {
     if (dosName.size() > maxNameLength) return std::nullopt;
     const DosName wanted(dosName);
     const auto found =
         std::lower_bound(entries.begin(), entries.end(), wanted,
                          [](const NamedEntry& e, const DosName& name) { return e.dos < name; });
     if (found == entries.end() || found->dos != wanted) return std::nullopt;
-    return hosts[found->host];
+    return hosts[hostIndex(*found)];
 }
 
-std::optional<std::string> Listing::dosName(std::string_view hostName) const {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const NamedEntry& e) { return hosts[e.host] == hostName; });
-    if (found == entries.end()) return std::nullopt;
-    return found->dos.text();
+std::optional<std::string> Listing::dosName(std::string_view hostName) {
+    for (const NamedEntry& e : entries) {
+        if (e.group == NamedEntry::noGroup && hosts[e.host] == hostName) return e.dos.text();
+    }
+    // An alias of a group: only the group holding the name is ordered.
+    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+        const std::vector<std::uint32_t>& members = groups_[g].members;
+        if (std::none_of(members.begin(), members.end(),
+                         [&](std::uint32_t i) { return hosts[i] == hostName; }))
+            continue;
+        for (const NamedEntry& e : entries) {
+            if (e.group == g && hosts[hostIndex(e)] == hostName) return e.dos.text();
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 int readHostNames(int dirFd, HostNames& hosts) {
@@ -277,11 +393,10 @@ int readHostNames(int dirFd, HostNames& hosts) {
 }
 
 int listDirectory(const std::filesystem::path& dir, Listing& listing) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = readHostNames(fd, listing.hosts);
-    ::close(fd);
-    if (error == 0) listing.entries = nameEntries(listing.hosts);
+    listing.dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing.dirFd < 0) return errno;
+    const int error = readHostNames(listing.dirFd, listing.hosts);
+    if (error == 0) listing.nameEntries();
     return error;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,9 +122,22 @@ Resolved resolve(const DriveMap& drives, std::string_view name) {
 struct EntryInfo {
     std::uint8_t attributes = 0;
     std::uint64_t size = 0;
-    mode_t permissions = 0;
     std::uint64_t device = 0, inode = 0;
+    bool locked = false;  // the owner's write permission is clear: read-only for every user
 };
+
+// Whether this user could give the file its write permission back: only its owner (or the
+// superuser) may, and nobody on a read-only mount.
+bool attributeChangeable(int dirFd, const char* name, const struct stat& st) {
+    const uid_t user = ::geteuid();
+    if (user != 0 && user != st.st_uid) return false;
+    const int fd = ::openat(dirFd, name, O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct statvfs vfs {};
+    const bool readOnlyMount = ::fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+    ::close(fd);
+    return !readOnlyMount;
+}
 
 // The DOS view of a host entry, following symbolic links; a dangling link is a system entry.
 std::optional<EntryInfo> inspect(int dirFd, const char* name, bool hidden) {
@@ -143,8 +157,11 @@ std::optional<EntryInfo> inspect(int dirFd, const char* name, bool hidden) {
     } else {
         info.attributes |= attr::System;
     }
-    if ((st.st_mode & S_IWUSR) == 0) info.attributes |= attr::ReadOnly;
-    info.permissions = st.st_mode & 07777;
+    // A file this user cannot make writable is shown as on a write-protected disk: it opens at
+    // once for viewing and refuses writing, instead of asking for an attribute change that must
+    // fail.
+    info.locked = (st.st_mode & S_IWUSR) == 0;
+    if (info.locked && attributeChangeable(dirFd, name, st)) info.attributes |= attr::ReadOnly;
     info.device = st.st_dev;
     info.inode = st.st_ino;
     return info;
@@ -157,8 +174,8 @@ std::optional<EntryInfo> inspect(const Resolved& r) {
 bool isSystem(const EntryInfo& info) {
     return (info.attributes & attr::System) != 0;
 }
-bool isReadOnly(const EntryInfo& info) {
-    return (info.attributes & attr::ReadOnly) != 0;
+bool isLocked(const EntryInfo& info) {
+    return info.locked;
 }
 bool isDirectory(const EntryInfo& info) {
     return (info.attributes & attr::Directory) != 0;
@@ -193,6 +210,52 @@ FileError kindOf(int error, Access access) {
         default:
             return FileError::NotReady;
     }
+}
+
+// A refused write open: whatever the reason the host gives, it is a write-protected disk.
+FileError writeRefusal(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+            return FileError::PermissionDenied;
+        default:
+            return kindOf(error, Access::Writing);
+    }
+}
+
+struct Opened {
+    int fd = -1;
+    int error = 0;  // the errno value when nothing was opened; 0 when what opened was no file
+    struct stat st {};
+};
+
+// Opens path without waiting: a pipe or a device that has taken the name since it was looked at
+// cannot hold the open, and is closed again at once.
+Opened openOrdinary(const char* path, int flags, mode_t mode = 0) {
+    Opened o;
+    o.fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    if (o.fd < 0) {
+        o.error = errno;
+        return o;
+    }
+    if (::fstat(o.fd, &o.st) != 0 || !S_ISREG(o.st.st_mode)) {
+        ::close(o.fd);
+        o.fd = -1;
+        return o;
+    }
+    ::fcntl(o.fd, F_SETFL, ::fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
+    return o;
+}
+
+bool sameFile(const struct stat& st, const FileIdentity& identity) {
+    return st.st_dev == identity.device && st.st_ino == identity.inode;
+}
+
+// The path through which a descriptor reaches its own file, whatever its name is now.
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 FileError kindOf(const Resolved& r) {
@@ -266,17 +329,12 @@ int attributeStatus(FileError kind) {
 // One directory read by find first and continued by find next: the names are read and sorted at
 // once, each entry is looked at only when its turn comes.
 struct HostFileSystem::Search {
-    int dirFd = -1;
     std::string searchPath;
     std::string pattern;
     int searchAttr = 0;
-    std::size_t dotsLeft = 0;  // "." and ".." still to come in a subdirectory
-    dosNames::Listing listing;
+    std::size_t dotsLeft = 0;   // "." and ".." still to come in a subdirectory
+    dosNames::Listing listing;  // holds the directory open
     std::size_t next = 0;
-
-    ~Search() {
-        if (dirFd >= 0) ::close(dirFd);
-    }
 };
 
 HostFileSystem::HostFileSystem(DriveMap drives)
@@ -315,17 +373,16 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
     if (pattern.empty()) return findStatus::FileNotFound;
 
     auto search = std::make_unique<Search>();
-    search->dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (search->dirFd < 0) return searchStatus(errno);
+    search->listing.dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (search->listing.dirFd < 0) return searchStatus(errno);
     search->searchPath = searchPath;
     search->pattern = pattern;
     search->searchAttr = searchAttr;
     const bool wildcard = dosNames::hasWildcard(pattern);
     if (wildcard) {
-        if (const int error = dosNames::readHostNames(search->dirFd, search->listing.hosts)) {
+        if (const int error = dosNames::readHostNames(search->listing.dirFd, search->listing.hosts))
             return searchStatus(error);
-        }
-        search->listing.entries = dosNames::nameEntries(search->listing.hosts);
+        search->listing.nameEntries();
         if (dir.subdirectory) search->dotsLeft = 2;
     } else {
         int error = 0;
@@ -354,8 +411,9 @@ int HostFileSystem::nextSearchEntry(DirEntry& entry) {
         const dosNames::NamedEntry& candidate = s.listing.entries[s.next++];
         const std::string name = candidate.dos.text();
         if (!dosNames::matches(s.pattern, name)) continue;
-        const std::string host(s.listing.hosts[candidate.host]);
-        const std::optional<EntryInfo> info = inspect(s.dirFd, host.c_str(), host.front() == '.');
+        const std::string host(s.listing.hosts[s.listing.hostIndex(candidate)]);
+        const std::optional<EntryInfo> info =
+            inspect(s.listing.dirFd, host.c_str(), host.front() == '.');
         if (!info) continue;  // gone since the names were read
         if ((info->attributes & unwanted) != 0) continue;
         entry = {name,
@@ -378,24 +436,66 @@ int HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
     const std::optional<EntryInfo> info = inspect(r);
     if (!info) return findStatus::FileNotFound;
     if (isDirectory(*info) || isSystem(*info)) return findStatus::AccessDenied;
+    return changeCheckedAttributes(r.dir / *r.host, attributes,
+                                   FileIdentity{info->device, info->inode});
+}
 
-    const FileId id{info->device, info->inode};
-    mode_t permissions = info->permissions;
+int HostFileSystem::setFileAttributes(std::string_view name, int attributes,
+                                      const FileIdentity& expected) {
+    if (auto fault = faults_->take(FileOp::SetAttr, name)) return attributeStatus(*fault);
+    const Resolved r = resolve(drives_, name);
+    if (r.fault != PathFault::None) {
+        return r.fault == PathFault::Unreadable ? searchStatus(r.error) : findStatus::PathNotFound;
+    }
+    if (r.last.empty() || !r.host) return findStatus::FileNotFound;
+    return changeCheckedAttributes(r.dir / *r.host, attributes, expected);
+}
+
+int HostFileSystem::setFileAttributes(FileHandle file, int attributes) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return findStatus::FileNotFound;
+    if (auto fault = faults_->take(FileOp::SetAttr, f->name)) return attributeStatus(*fault);
+    struct stat st {};
+    if (::fstat(f->fd, &st) != 0) return findStatus::NotReady;
+    return changeAttributes(f->fd, FileId{st.st_dev, st.st_ino}, st.st_mode & 07777, attributes);
+}
+
+int HostFileSystem::changeCheckedAttributes(const std::filesystem::path& path, int attributes,
+                                            const FileIdentity& expected) {
+    // A path-only descriptor opens nothing (no pipe, no device) and needs no read permission.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return findStatus::FileNotFound;
+    struct stat st {};
+    int status = findStatus::FileNotFound;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && sameFile(st, expected)) {
+        status = changeAttributes(fd, FileId{st.st_dev, st.st_ino}, st.st_mode & 07777, attributes);
+    }
+    ::close(fd);
+    return status;
+}
+
+int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes) {
+    const bool locked = (permissions & S_IWUSR) == 0;
+    std::uint32_t wanted = permissions;
     if ((attributes & attr::ReadOnly) != 0) {
-        if (isReadOnly(*info)) return findStatus::Found;
+        if (locked) return findStatus::Found;
         const auto saved = clearedModes_.find(id);
         if (saved != clearedModes_.end()) {
-            permissions = static_cast<mode_t>(saved->second);
+            wanted = saved->second;
             clearedModes_.erase(saved);
         } else {
-            permissions &= static_cast<mode_t>(~S_IWUSR);
+            wanted &= ~std::uint32_t{S_IWUSR};
         }
     } else {
-        if (!isReadOnly(*info)) return findStatus::Found;
+        if (!locked) return findStatus::Found;
         clearedModes_[id] = permissions;
-        permissions |= S_IWUSR;
+        wanted |= S_IWUSR;
     }
-    if (::chmod((r.dir / *r.host).c_str(), permissions) != 0) {
+    int result = ::fchmod(fd, static_cast<mode_t>(wanted));
+    // A path-only descriptor is changed through the link to its file.
+    if (result != 0 && errno == EBADF)
+        result = ::chmod(descriptorPath(fd).c_str(), static_cast<mode_t>(wanted));
+    if (result != 0) {
         const int error = errno;
         return error == ENOENT ? findStatus::FileNotFound : findStatus::AccessDenied;
     }
@@ -410,7 +510,7 @@ FileError HostFileSystem::deleteFile(std::string_view name) {
     if (r.last.empty() || !r.host || r.host->front() == '.') return FileError::NotFound;
     const std::optional<EntryInfo> info = inspect(r);
     if (!info || isDirectory(*info) || isSystem(*info)) return FileError::NotFound;
-    if (isReadOnly(*info)) return FileError::AccessError;
+    if (isLocked(*info)) return FileError::AccessError;
     if (::unlink((r.dir / *r.host).c_str()) != 0) return kindOf(errno, Access::Writing);
     clearedModes_.erase(FileId{info->device, info->inode});
     return FileError::None;
@@ -429,39 +529,88 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode
         // file outside the tree.
         if (!info || isDirectory(*info) || isSystem(*info)) return {0, FileError::AccessError};
         // Read-only holds for every user, the superuser too.
-        if (access == Access::Writing && isReadOnly(*info)) return {0, FileError::AccessError};
+        if (access == Access::Writing && isLocked(*info)) return {0, FileError::AccessError};
         path = r.dir / *r.host;
     } else {
         if (mode == OpenMode::Read) return {0, FileError::NotFound};
         if (!dosNames::isValid(r.last)) return {0, FileError::AccessError};
         path = r.dir / r.last;
     }
-    int flags = O_CLOEXEC | O_NOCTTY;
+    int flags = 0;
     switch (mode) {
         case OpenMode::Read:
-            flags |= O_RDONLY;
+            flags = O_RDONLY;
             break;
         case OpenMode::ReadWrite:
-            flags |= O_RDWR | O_CREAT;
+            flags = O_RDWR | O_CREAT;
             break;
         case OpenMode::Output:
-            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            flags = O_RDWR | O_CREAT | O_TRUNC;
             break;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
-    bool writeProtected = false;
+    Opened o = openOrdinary(path.c_str(), flags, 0666);
+    bool writable = mode != OpenMode::Read;
     // An existing file the host will not let this user write (another owner, a read-only mount)
     // still opens, as a file on a write-protected disk does: it can be read, and writing it is
     // refused when it is tried.
-    if (fd < 0 && r.host && mode == OpenMode::ReadWrite &&
-        (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_RDONLY);
-        writeProtected = fd >= 0;
+    if (o.fd < 0 && r.host && mode == OpenMode::ReadWrite &&
+        (o.error == EACCES || o.error == EPERM || o.error == EROFS)) {
+        o = openOrdinary(path.c_str(), O_RDONLY);
+        writable = false;
     }
-    if (fd < 0) return {0, kindOf(errno, access)};
+    if (o.fd < 0) return {0, o.error != 0 ? kindOf(o.error, access) : FileError::AccessError};
+    return {addOpenFile(OpenFile{o.fd, std::string(name), r.dir, path, writable}), FileError::None};
+}
+
+FileResult<FileHandle> HostFileSystem::open(std::string_view name, const FileIdentity& expected) {
+    if (auto fault = faults_->take(FileOp::Open, name)) return {0, *fault};
+    const Resolved r = resolve(drives_, name);
+    if (r.fault != PathFault::None) return {0, kindOf(r)};
+    if (r.last.empty() || !r.host) return {0, FileError::NotFound};
+    const fs::path path = r.dir / *r.host;
+    // Looked at before it is opened, so that nothing else there is opened at all.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {0, kindOf(errno, Access::Reading)};
+    if (!S_ISREG(st.st_mode) || !sameFile(st, expected)) return {0, FileError::NotFound};
+    const Opened o = openOrdinary(path.c_str(), O_RDONLY);
+    if (o.fd < 0) return {0, o.error != 0 ? kindOf(o.error, Access::Reading) : FileError::NotFound};
+    if (!sameFile(o.st, expected)) {
+        ::close(o.fd);
+        return {0, FileError::NotFound};
+    }
+    return {addOpenFile(OpenFile{o.fd, std::string(name), r.dir, path, false}), FileError::None};
+}
+
+FileHandle HostFileSystem::addOpenFile(OpenFile file) {
     const FileHandle handle = nextHandle_++;
-    files_.emplace(handle, OpenFile{fd, std::string(name), r.dir, writeProtected});
-    return {handle, FileError::None};
+    files_.emplace(handle, std::move(file));
+    return handle;
+}
+
+FileError HostFileSystem::allowWriting(FileHandle file) {
+    const auto found = files_.find(file);
+    if (found == files_.end()) return FileError::NotReady;
+    OpenFile& f = found->second;
+    if (f.writable) return FileError::None;
+    if (auto fault = faults_->take(FileOp::Open, f.name)) return *fault;
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) return kindOf(errno, Access::Reading);
+    // Read-only holds for every user, the superuser too.
+    if ((st.st_mode & S_IWUSR) == 0) return FileError::PermissionDenied;
+    Opened o = openOrdinary(descriptorPath(f.fd).c_str(), O_RDWR);
+    // Without /proc the host path is opened, and taken only when it still is the same file.
+    if (o.fd < 0 && o.error == ENOENT) o = openOrdinary(f.path.c_str(), O_RDWR);
+    if (o.fd < 0) return o.error != 0 ? writeRefusal(o.error) : FileError::NotFound;
+    if (o.st.st_dev != st.st_dev || o.st.st_ino != st.st_ino) {
+        ::close(o.fd);
+        return FileError::NotFound;
+    }
+    const off_t position = ::lseek(f.fd, 0, SEEK_CUR);
+    if (position > 0) ::lseek(o.fd, position, SEEK_SET);
+    ::close(f.fd);
+    f.fd = o.fd;
+    f.writable = true;
+    return FileError::None;
 }
 
 const HostFileSystem::OpenFile* HostFileSystem::openFile(FileHandle file) const {
@@ -512,7 +661,7 @@ FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> b
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
     if (auto fault = faults_->take(FileOp::Write, f->name)) return *fault;
-    if (f->writeProtected) return FileError::PermissionDenied;
+    if (!f->writable) return FileError::PermissionDenied;
     const std::size_t allowed =
         std::min(bytes.size(), faults_->takeShortWrite(f->name).value_or(bytes.size()));
     std::size_t done = 0;

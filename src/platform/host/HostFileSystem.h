@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,9 +28,14 @@ class HostFileSystem final : public FileSystem {
 
     int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
     int setFileAttributes(std::string_view name, int attributes) override;
+    int setFileAttributes(std::string_view name, int attributes,
+                          const FileIdentity& expected) override;
+    int setFileAttributes(FileHandle file, int attributes) override;
     FileError deleteFile(std::string_view name) override;
 
     FileResult<FileHandle> open(std::string_view name, OpenMode mode) override;
+    FileResult<FileHandle> open(std::string_view name, const FileIdentity& expected) override;
+    FileError allowWriting(FileHandle file) override;
     FileResult<std::uint64_t> length(FileHandle file) override;
     FileError seek(FileHandle file, std::uint64_t offset) override;
     FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) override;
@@ -43,11 +49,12 @@ class HostFileSystem final : public FileSystem {
   private:
     struct OpenFile {
         int fd;
-        std::string name;           // the DOS name it was opened by, for the fault injector
-        std::filesystem::path dir;  // the host directory that holds it, flushed with it
-        // Opened for reading only because the host refused writing: every write fails as on a
-        // write-protected disk.
-        bool writeProtected = false;
+        std::string name;            // the DOS name it was opened by, for the fault injector
+        std::filesystem::path dir;   // the host directory that holds it, flushed with it
+        std::filesystem::path path;  // its host path when it was opened
+        // Opened for reading only (asked so, or because the host refused writing): every write
+        // fails as on a write-protected disk until allowWriting succeeds.
+        bool writable = false;
     };
     struct FileId {
         std::uint64_t device, inode;
@@ -57,6 +64,13 @@ class HostFileSystem final : public FileSystem {
     struct Search;
 
     const OpenFile* openFile(FileHandle file) const;
+    FileHandle addOpenFile(OpenFile file);
+    // The attribute change on the file at path, when it is the file expected.
+    int changeCheckedAttributes(const std::filesystem::path& path, int attributes,
+                                const FileIdentity& expected);
+    // The attribute change on the file open as fd (a path-only descriptor will do), whose
+    // identity and permission bits are given.
+    int changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes);
     int nextSearchEntry(DirEntry& entry);
 
     DriveMap drives_;
