@@ -224,7 +224,10 @@ TEST_F(HostNaming, AliasesKeepTheirFilesWhenNewFilesArrive) {
             before[e.name] = contentsOf(e.name);
         ASSERT_EQ(before.size(), made.size());
         EXPECT_EQ(before[firstAlias], made.front());
-        make(newcomer, newcomer);
+        std::vector<std::filesystem::path> earlier;
+        for (const std::string& name : made)
+            earlier.push_back(root / name);
+        scripted::writeFileBornAfter(root / newcomer, newcomer, earlier);
         const std::vector<DirEntry> after = list("C:\\*.*").entries;
         EXPECT_EQ(after.size(), made.size() + 1);
         for (const auto& [dos, content] : before)

@@ -324,7 +324,7 @@ TEST(HeldFile, NewFileBesideThePickedOneLeavesItsAliasAlone) {
         .press('y')
         .checkpoint([&] {
             ASSERT_TRUE(startPromptShown(run));
-            run.host.writeFile('C', "longfile2.txt", "newcomer");
+            scripted::writeFileBornAfter(newcomer, "newcomer", {picked});
         })
         .press(keycode::Enter)
         .checkpoint([&] {

@@ -1,5 +1,9 @@
 #include "platform/scripted/ScriptedPlatform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -98,6 +102,30 @@ Platform& ScriptedPlatform::platform() {
         platform_.reset(
             new Platform{display, keyboard, clock, speaker, equipment, files(), commandTail_});
     return *platform_;
+}
+
+namespace {
+
+std::pair<std::int64_t, std::uint32_t> birthOf(const std::filesystem::path& path) {
+    struct statx sx {};
+    ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx);
+    return {sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+}
+
+}  // namespace
+
+void writeFileBornAfter(const std::filesystem::path& path, std::string_view content,
+                        const std::vector<std::filesystem::path>& earlier) {
+    std::pair<std::int64_t, std::uint32_t> latest{};
+    for (const std::filesystem::path& other : earlier)
+        latest = std::max(latest, birthOf(other));
+    for (long tries = 0; tries < 100'000'000; ++tries) {
+        std::filesystem::remove(path);
+        std::ofstream(path, std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
+        if (birthOf(path) > latest) return;
+    }
+    throw std::runtime_error("the host's birth times never move on");
 }
 
 std::string screenText(const VideoMemory& cells, int row, int column, int length) {

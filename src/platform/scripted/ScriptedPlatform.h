@@ -145,6 +145,13 @@ class ScriptedPlatform {
     std::unique_ptr<Platform> platform_;
 };
 
+// Writes a host file whose birth time is later than that of every file in earlier. The host stamps
+// births with a coarse clock, so files made in one burst can share a birth time and be ordered by
+// their inode numbers instead, which a newcomer can win with a reused inode; the file is made again
+// until the clock has moved on, one tick at most.
+void writeFileBornAfter(const std::filesystem::path& path, std::string_view content,
+                        const std::vector<std::filesystem::path>& earlier);
+
 // Reading the screen back.
 std::string screenText(const VideoMemory& cells, int row, int column, int length);  // UTF-8
 std::string screenRow(const VideoMemory& cells, int row);
