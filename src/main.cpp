@@ -13,6 +13,7 @@
 #include "platform/host/HostFileSystem.h"
 #include "platform/host/HostKeyboard.h"
 #include "platform/host/HostTerminal.h"
+#include "platform/host/TerminalModes.h"
 #include "shell/Context.h"
 #include "shell/MainMenu.h"
 
@@ -22,14 +23,14 @@ constexpr int usageError = 2;
 
 // The terminal is taken over only inside this function, so every way out of it, a return or an
 // exception, has given the terminal back before main() goes on.
-int runOnTerminal(const zephyra::CommandLine& line, zephyra::DriveMap drives,
-                  std::string commandTail) {
+int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& line,
+                  zephyra::DriveMap drives, std::string commandTail) {
     using namespace zephyra;
     const int diskDrives = drives.diskDrives();
     HostFileSystem files(std::move(drives));
-    HostTerminal terminal;
+    HostTerminal terminal(modes);
     HostDisplay display(terminal, line.mono);
-    HostKeyboard keyboard(terminal);
+    HostKeyboard keyboard(terminal, modes.takeTypedAhead());
     HostClock clock;
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
         std::cerr << "zephyra: standard input and output must be a terminal\n";
         return usageError;
     }
+    // Raw at once: keys typed from here on are read as pressed, not as the cooked terminal
+    // would turn them.
+    zephyra::TerminalModes modes;
     zephyra::DriveMap drives;
     std::string commandTail;
     if (const std::string error = zephyra::prepareDrives(line, drives, commandTail);
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
         return usageError;
     }
     try {
-        return runOnTerminal(line, std::move(drives), std::move(commandTail));
+        return runOnTerminal(modes, line, std::move(drives), std::move(commandTail));
     } catch (const zephyra::HostSignal& signal) {
         return 128 + signal.signalNumber;
     } catch (const std::exception& error) {

@@ -9,6 +9,9 @@ namespace zephyra {
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint8_t bell = 0x07;
+// Longer than any colour report; a string that runs on is no report but keys typed after ESC ].
+constexpr std::size_t oscLimit = 64;
 
 constexpr bool isFinal(std::uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
@@ -123,7 +126,38 @@ Key keypadKey(std::uint8_t final) {
     }
 }
 
+// Whether an OSC 11 answer ("11;rgb:RRRR/GGGG/BBBB", one to four hex digits a component) gives
+// black; anything else it gives, or that cannot be read, is another colour.
+bool reportsBlack(std::string_view text) {
+    constexpr std::string_view prefix = "11;rgb:";
+    if (!text.starts_with(prefix)) return false;
+    text.remove_prefix(prefix.size());
+    int components = 0;
+    int digits = 0;
+    for (const char c : text) {
+        if (c == '/') {
+            if (digits == 0) return false;
+            ++components;
+            digits = 0;
+        } else if (c == '0') {
+            ++digits;
+        } else {
+            return false;  // a non-zero digit, or no colour at all
+        }
+    }
+    return digits > 0 && components == 2;
+}
+
 }  // namespace
+
+void KeyDecoder::addSequence(std::string_view bytes, Key key) {
+    if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != esc || key.none()) return;
+    sequences_.push_back({std::string(bytes), key});
+}
+
+void KeyDecoder::expectAnswers() {
+    awaitingAnswers_ = true;
+}
 
 void KeyDecoder::feed(std::string_view bytes) {
     for (const char c : bytes)
@@ -131,15 +165,24 @@ void KeyDecoder::feed(std::string_view bytes) {
 }
 
 void KeyDecoder::elapse(int ms) {
-    if (state_ != State::Escape) return;
+    if (candidate_.empty() && state_ != State::Escape) return;
     sinceEscMs_ += std::max(ms, 0);
     if (sinceEscMs_ < escTimeoutMs) return;
+    // A candidate that stopped short is read as the common sequences would read it.
+    if (!candidate_.empty()) replayCandidate();
+    if (state_ != State::Escape) return;
     state_ = State::Ground;
     push(Key::character(keycode::Esc));
 }
 
 int KeyDecoder::msToDeadline() const {
-    return state_ == State::Escape ? std::max(escTimeoutMs - sinceEscMs_, 0) : -1;
+    const bool waiting = !candidate_.empty() || state_ == State::Escape;
+    return waiting ? std::max(escTimeoutMs - sinceEscMs_, 0) : -1;
+}
+
+void KeyDecoder::discardKeys() {
+    keys_.clear();
+    dropNext_ = !candidate_.empty() || state_ != State::Ground;
 }
 
 Key KeyDecoder::take() {
@@ -150,6 +193,44 @@ Key KeyDecoder::take() {
 }
 
 void KeyDecoder::byte(std::uint8_t b) {
+    if (!candidate_.empty() || (state_ == State::Ground && b == esc && !sequences_.empty())) {
+        matchSequence(b);
+    } else {
+        common(b);
+    }
+    // Bytes that made no key leave nothing for a discard to drop.
+    if (state_ == State::Ground && candidate_.empty()) dropNext_ = false;
+}
+
+void KeyDecoder::matchSequence(std::uint8_t b) {
+    if (b == esc && !candidate_.empty()) {
+        // The candidate ends unfinished; its bytes read as usual, and this ESC starts anew.
+        replayCandidate();
+        if (state_ == State::Osc || state_ == State::OscEscape) return common(b);
+        if (state_ == State::Escape) push(Key::character(keycode::Esc));
+        state_ = State::Ground;
+    }
+    candidate_.push_back(static_cast<char>(b));
+    sinceEscMs_ = 0;
+    bool prefix = false;
+    for (const Sequence& sequence : sequences_) {
+        if (sequence.bytes == candidate_) {
+            candidate_.clear();
+            return push(sequence.key);
+        }
+        prefix = prefix || std::string_view(sequence.bytes).starts_with(candidate_);
+    }
+    if (!prefix) replayCandidate();
+}
+
+void KeyDecoder::replayCandidate() {
+    const std::string bytes = std::move(candidate_);
+    candidate_.clear();
+    for (const char c : bytes)
+        common(static_cast<std::uint8_t>(c));
+}
+
+void KeyDecoder::common(std::uint8_t b) {
     switch (state_) {
         case State::Ground:
             return ground(b);
@@ -161,6 +242,9 @@ void KeyDecoder::byte(std::uint8_t b) {
             return linuxFKey(b);
         case State::Ss3:
             return ss3(b);
+        case State::Osc:
+        case State::OscEscape:
+            return osc(b);
         case State::Utf8:
             return utf8(b);
     }
@@ -175,7 +259,7 @@ void KeyDecoder::ground(std::uint8_t b) {
     } else if (b == 0x7F || b == 0x08) {
         push(Key::character(keycode::Backspace));
     } else if (b == 0) {
-        discard();
+        return;  // NUL is no key
     } else if (b < 0x80) {
         push(Key::character(b));
     } else if (b >= 0xC2 && b <= 0xF4) {
@@ -184,9 +268,8 @@ void KeyDecoder::ground(std::uint8_t b) {
         codePoint_ = b & (0x3Fu >> pendingBytes_);
         minimum_ = pendingBytes_ == 1 ? 0x80 : pendingBytes_ == 2 ? 0x800 : 0x10000;
         state_ = State::Utf8;
-    } else {
-        discard();  // a stray continuation byte or one that never starts a character
     }
+    // Anything else is a stray continuation byte or one that never starts a character.
 }
 
 void KeyDecoder::escape(std::uint8_t b) {
@@ -195,8 +278,12 @@ void KeyDecoder::escape(std::uint8_t b) {
         firstParam_ = 0;
         inFirstParam_ = true;
         sequenceStarted_ = false;
+        privateMarker_ = false;
     } else if (b == 'O') {
         state_ = State::Ss3;
+    } else if (b == ']' && awaitingAnswers_) {
+        state_ = State::Osc;
+        oscText_.clear();
     } else if (b >= '1' && b <= '9') {
         // Alt+1 to Alt+9 stand in for F1 to F9 on terminals that keep the function keys.
         state_ = State::Ground;
@@ -205,8 +292,9 @@ void KeyDecoder::escape(std::uint8_t b) {
         push(Key::character(keycode::Esc));  // the first of two Esc presses; the second waits
         sinceEscMs_ = 0;
     } else {
+        // Esc typed quickly before another key: both keys, in order.
         state_ = State::Ground;
-        dropNext_ = true;
+        push(Key::character(keycode::Esc));
         ground(b);
     }
 }
@@ -219,6 +307,7 @@ void KeyDecoder::csi(std::uint8_t b) {
     } else if (b >= '0' && b <= '9') {
         if (inFirstParam_ && firstParam_ < 1000) firstParam_ = firstParam_ * 10 + (b - '0');
     } else if (isParameter(b)) {
+        privateMarker_ = privateMarker_ || (first && b == '?');
         inFirstParam_ = false;
     } else if (b == '$') {
         finishCsi(b);  // rxvt's Shift form: not an intermediate byte here but the end
@@ -244,24 +333,68 @@ void KeyDecoder::ss3(std::uint8_t b) {
     if (const Key key = keypadKey(b); !key.none()) push(key);
 }
 
+// An OSC string ends with BEL or ESC backslash; a control byte or a string too long for a colour
+// report ends it as no report, and the byte is a key of its own.
+void KeyDecoder::osc(std::uint8_t b) {
+    if (state_ == State::OscEscape) {
+        if (b == '\\') {
+            state_ = State::Ground;
+            return finishOsc();
+        }
+        state_ = State::Escape;  // the ESC began something new
+        sinceEscMs_ = 0;
+        return escape(b);
+    }
+    if (b == bell) {
+        state_ = State::Ground;
+        return finishOsc();
+    }
+    if (b == esc) {
+        state_ = State::OscEscape;
+    } else if (b < 0x20 || oscText_.size() >= oscLimit) {
+        abortSequence(b);
+    } else {
+        oscText_.push_back(static_cast<char>(b));
+    }
+}
+
+void KeyDecoder::finishOsc() {
+    if (oscText_.starts_with("11;"))
+        answer(reportsBlack(oscText_) ? TerminalAnswer::BlackBackground
+                                      : TerminalAnswer::OtherBackground);
+}
+
 void KeyDecoder::finishCsi(std::uint8_t final) {
     state_ = State::Ground;
+    if (privateMarker_) {
+        // The terminal's device attributes, its last answer to the start-up queries.
+        if (final == 'c' && awaitingAnswers_) {
+            answer(TerminalAnswer::NoBackground);
+            awaitingAnswers_ = false;
+        }
+        return;
+    }
     const bool numbered = final == '~' || final == '^' || final == '$' || final == '@';
     const Key key = numbered ? numberedKey(firstParam_) : letterKey(final);
     if (!key.none()) push(key);
+}
+
+void KeyDecoder::answer(TerminalAnswer given) {
+    if (answer_ == TerminalAnswer::None) answer_ = given;
 }
 
 // A byte that cannot belong to the sequence: what came before is dropped, the byte is a key of
 // its own (or starts the next sequence).
 void KeyDecoder::abortSequence(std::uint8_t b) {
     state_ = State::Ground;
+    dropNext_ = false;
     ground(b);
 }
 
 void KeyDecoder::utf8(std::uint8_t b) {
     if ((b & 0xC0) != 0x80) {
         state_ = State::Ground;
-        discard();
+        dropNext_ = false;
         return ground(b);
     }
     codePoint_ = (codePoint_ << 6) | (b & 0x3Fu);
@@ -270,11 +403,7 @@ void KeyDecoder::utf8(std::uint8_t b) {
     const bool valid = codePoint_ >= minimum_ && codePoint_ <= 0x10FFFF &&
                        (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
     const int code = valid ? cp437FromCodePoint(codePoint_) : -1;
-    if (code > 0) {
-        push(Key::character(static_cast<std::uint8_t>(code)));
-    } else {
-        discard();
-    }
+    if (code > 0) push(Key::character(static_cast<std::uint8_t>(code)));
 }
 
 void KeyDecoder::push(Key key) {

@@ -179,19 +179,30 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
         {"unknown SS3 key", "\x1bOZb", {ch('b')}},
         {"unknown console key", "\x1b[[Zb", {ch('b')}},
         {"focus report", "\x1b[Ib", {ch('b')}},
-        {"Alt+letter", "\x1bxb", {ch('b')}},
-        {"Alt+Enter", "\x1b\rb", {ch('b')}},
-        {"Alt+character",
-         "\x1b"
-         "éb",
-         {ch('b')}},
-        {"Alt+0",
-         "\x1b"
-         "0b",
-         {ch('b')}},
+        {"device attributes not asked for", "\x1b[?64;1c", {}},
         {"a sequence cut short by the next one", "\x1b[1;\x1b[B", {ext(scan::Down)}},
         {"a sequence cut short by a key", "\x1b[1\rq", {ch(keycode::Enter), ch('q')}},
         {"a parameter of thousands of digits", "\x1b[" + std::string(5000, '1') + "~a", {ch('a')}},
+    });
+}
+
+TEST(KeyDecoder, EscTypedQuicklyBeforeAnotherKeyIsEscThenThatKey) {
+    expectAllFeedings({
+        {"Esc, y", "\x1by", {ch(keycode::Esc), ch('y')}},
+        {"Esc, N", "\x1bN", {ch(keycode::Esc), ch('N')}},
+        {"Esc, Enter", "\x1b\r", {ch(keycode::Esc), ch(keycode::Enter)}},
+        {"Esc, Backspace", "\x1b\x7f", {ch(keycode::Esc), ch(keycode::Backspace)}},
+        {"Esc, 0",
+         "\x1b"
+         "0",
+         {ch(keycode::Esc), ch('0')}},
+        {"Esc, e acute",
+         "\x1b"
+         "é",
+         {ch(keycode::Esc), ch(130)}},
+        {"Esc, ]", "\x1b]x", {ch(keycode::Esc), ch(']'), ch('x')}},
+        {"Esc, Esc, y", "\x1b\x1by", {ch(keycode::Esc), ch(keycode::Esc), ch('y')}},
+        {"Esc, F1", "\x1b\x1bOP", {ch(keycode::Esc), ext(scan::F1)}},
     });
 }
 
@@ -255,6 +266,172 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsWaitsForItsEnd) {
     decoder.elapse(100);
     decoder.feed("\xA9");
     EXPECT_EQ(takeAll(decoder), (std::vector<Key>{ext(scan::Left), ch(130)}));
+}
+
+// Key strings of a terminal unlike the common ones, as its description would give them.
+KeyDecoder describedTerminal() {
+    KeyDecoder decoder;
+    decoder.addSequence(
+        "\x1b"
+        "A",
+        ext(scan::Up));
+    decoder.addSequence(
+        "\x1b"
+        "B",
+        ext(scan::Down));
+    decoder.addSequence("\x1b[M", ext(scan::F1));
+    decoder.addSequence("\x1b[21;9~", ext(scan::F10));
+    decoder.addSequence("\x1bOP", ext(scan::F1));  // the same as the common sequence
+    decoder.addSequence("\x1b[1~x", ext(scan::Home));
+    decoder.addSequence("\x7f", ext(scan::Del));  // one byte: stays Backspace
+    return decoder;
+}
+
+TEST(KeyDecoder, TakesTheKeyStringsOfTheTerminalsDescription) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"Up",
+         "\x1b"
+         "A",
+         {ext(scan::Up)}},
+        {"Down then y",
+         "\x1b"
+         "By",
+         {ext(scan::Down), ch('y')}},
+        {"F1", "\x1b[M", {ext(scan::F1)}},
+        {"F10", "\x1b[21;9~", {ext(scan::F10)}},
+        {"a common sequence on the way to one of its own", "\x1b[21~", {ext(scan::F10)}},
+        {"the common sequences still",
+         "\x1b[B\x1bOP\x1b[6~",
+         {ext(scan::Down), ext(scan::F1), ext(scan::PgDn)}},
+        {"the common one where its own stops short", "\x1b[1~y", {ext(scan::Home), ch('y')}},
+        {"Esc, y", "\x1by", {ch(keycode::Esc), ch('y')}},
+        {"Alt+2",
+         "\x1b"
+         "2",
+         {ext(scan::F2)}},
+        {"Esc before its own key",
+         "\x1b\x1b"
+         "A",
+         {ch(keycode::Esc), ext(scan::Up)}},
+        {"its own key cut short by another", "\x1b[21\x1b[M", {ext(scan::F1)}},
+        {"Backspace", "\x7f", {ch(keycode::Backspace)}},
+    };
+    for (const auto& c : cases) {
+        for (const bool byteByByte : {false, true}) {
+            KeyDecoder decoder = describedTerminal();
+            if (byteByByte) {
+                for (const char b : c.bytes)
+                    decoder.feed(std::string_view(&b, 1));
+            } else {
+                decoder.feed(c.bytes);
+            }
+            decoder.elapse(KeyDecoder::escTimeoutMs);
+            EXPECT_EQ(takeAll(decoder), c.keys) << c.name << (byteByByte ? " (byte by byte)" : "");
+        }
+    }
+}
+
+TEST(KeyDecoder, ALoneEscWaitsNoLongerWithTheTerminalsKeyStrings) {
+    KeyDecoder decoder = describedTerminal();
+    decoder.feed("\x1b");
+    EXPECT_EQ(decoder.msToDeadline(), KeyDecoder::escTimeoutMs);
+    decoder.elapse(KeyDecoder::escTimeoutMs);
+    EXPECT_EQ(takeAll(decoder), std::vector<Key>{ch(keycode::Esc)});
+    EXPECT_EQ(decoder.msToDeadline(), -1);
+
+    // A key string of its own that stops short settles as the common sequences read it.
+    decoder.feed("\x1b[21");
+    EXPECT_EQ(decoder.msToDeadline(), KeyDecoder::escTimeoutMs);
+    decoder.elapse(KeyDecoder::escTimeoutMs);
+    EXPECT_EQ(decoder.msToDeadline(), -1);
+    decoder.feed("~");
+    EXPECT_EQ(takeAll(decoder), std::vector<Key>{ext(scan::F10)});
+
+    decoder.feed("\x1b");
+    decoder.elapse(KeyDecoder::escTimeoutMs);
+    decoder.feed("A");
+    EXPECT_EQ(takeAll(decoder), (std::vector<Key>{ch(keycode::Esc), ch('A')}));
+}
+
+TEST(KeyDecoder, DiscardDropsTheKeysReadSoFarAndTheOneBegun) {
+    const struct {
+        const char* before;
+        const char* after;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"ab\x1b[A", "c", {ch('c')}}, {"\x1b[", "Ad", {ch('d')}},
+        {"\x1b", "y", {ch('y')}},     {"\xC3", "\xA9z", {ch('z')}},
+        {"\x1b[Z", "q", {ch('q')}},   {"\x1b[1", "\rq", {ch(keycode::Enter), ch('q')}},
+        {"", "x", {ch('x')}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        decoder.feed(c.before);
+        decoder.discardKeys();
+        EXPECT_FALSE(decoder.hasKey()) << c.before;
+        decoder.feed(c.after);
+        EXPECT_EQ(takeAll(decoder), c.keys) << c.before << " then " << c.after;
+    }
+    KeyDecoder pending;
+    pending.feed("\x1b");
+    pending.discardKeys();
+    pending.elapse(KeyDecoder::escTimeoutMs);
+    pending.feed("y");
+    EXPECT_EQ(takeAll(pending), std::vector<Key>{ch('y')});
+}
+
+TEST(KeyDecoder, TakesTheTerminalsFirstAnswerAndNoKeysFromIt) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        TerminalAnswer answer;
+    } cases[] = {
+        {"black, ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07\x1b[?62;22c",
+         TerminalAnswer::BlackBackground},
+        {"black, ended by ST", "\x1b]11;rgb:00/00/00\x1b\\\x1b[?1;2c",
+         TerminalAnswer::BlackBackground},
+        {"dark grey", "\x1b]11;rgb:1e1e/1e1e/1e1e\x07\x1b[?1;2c", TerminalAnswer::OtherBackground},
+        {"white", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?64c", TerminalAnswer::OtherBackground},
+        {"a colour it cannot read", "\x1b]11;?\x07", TerminalAnswer::OtherBackground},
+        {"only the device attributes", "\x1b[?1;2c",
+         TerminalAnswer::NoBackground},
+        {"an unrelated string first", "\x1b]10;rgb:ffff/ffff/ffff\x07\x1b[?6c",
+         TerminalAnswer::NoBackground},
+        {"nothing yet", "\x1b]11;rgb:0000/00", TerminalAnswer::None},
+    };
+    for (const auto& c : cases) {
+        for (const bool byteByByte : {false, true}) {
+            KeyDecoder decoder;
+            decoder.expectAnswers();
+            if (byteByByte) {
+                for (const char b : c.bytes)
+                    decoder.feed(std::string_view(&b, 1));
+            } else {
+                decoder.feed(c.bytes);
+            }
+            decoder.feed("k");
+            EXPECT_EQ(decoder.firstAnswer(), c.answer) << c.name;
+            EXPECT_EQ(
+                takeAll(decoder),
+                (c.answer == TerminalAnswer::None ? std::vector<Key>{} : std::vector<Key>{ch('k')}))
+                << c.name;
+        }
+    }
+    // After the device attributes no more answers come: ESC ] is Esc and then ].
+    KeyDecoder decoder;
+    decoder.expectAnswers();
+    decoder.feed("\x1b[?1;2c\x1b]");
+    EXPECT_EQ(takeAll(decoder), (std::vector<Key>{ch(keycode::Esc), ch(']')}));
+    // A string that runs on is keys typed after Esc, not an answer.
+    KeyDecoder typed;
+    typed.expectAnswers();
+    typed.feed("\x1b]11\ry");
+    EXPECT_EQ(takeAll(typed), (std::vector<Key>{ch(keycode::Enter), ch('y')}));
+    EXPECT_EQ(typed.firstAnswer(), TerminalAnswer::None);
 }
 
 }  // namespace

@@ -76,8 +76,23 @@ PANE
     tm new-session -d -s zephyra -x "$width" -y "$height" -c "$WORK/run" \
         "bash --norc --noprofile $WORK/pane.bash"
     tm display -p -t zephyra '#{pane_width}x#{pane_height}' >/dev/null
+    if [[ -n ${TYPE_AHEAD:-} ]]; then
+        # Typed while the shell still has the terminal in its cooked mode.
+        # shellcheck disable=SC2086
+        tm send-keys -t zephyra $TYPE_AHEAD
+        eventually keys_waiting || fail "the keys typed ahead never reached the terminal"
+    fi
     touch "$WORK/go"
 }
+
+# How many bytes typed into the pane no program has read yet.
+keys_unread() {
+    perl -e 'use Fcntl; sysopen(my $t, $ARGV[0], O_RDONLY | O_NOCTTY | O_NONBLOCK) or die "$!";
+        my $n = pack("L", 0); ioctl($t, 0x541B, $n) or die "$!"; print unpack("L", $n)' \
+        "$(tm display -p -t zephyra '#{pane_tty}')"
+}
+keys_waiting() { [[ $(keys_unread) -gt 0 ]]; }
+keys_all_read() { [[ $(keys_unread) == 0 ]]; }
 
 pane_flags() { tm display -p -t zephyra '#{alternate_on} #{cursor_flag}'; }
 

@@ -176,6 +176,7 @@ void HostDisplay::present(const VideoMemory& cells, const CursorState& cursor) {
         if (!noticeShown_) showSizeNotice();
         return;
     }
+    terminal_.setKeysDiscarded(false);
     if (shownValid_) {
         for (const CellRun& run : changedRuns(shown_, cells))
             drawRun(cells, run.index, run.count);
@@ -201,6 +202,7 @@ void HostDisplay::followResize() {
 }
 
 void HostDisplay::showSizeNotice() {
+    terminal_.setKeysDiscarded(true);
     werase(stdscr);
     wattrset(stdscr, A_NORMAL);
     mvwaddnstr(stdscr, 0, 0, sizeNotice.data(), static_cast<int>(sizeNotice.size()));

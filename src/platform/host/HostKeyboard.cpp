@@ -8,10 +8,36 @@
 #include <csignal>
 
 #include "platform/HostSignal.h"
+#include "platform/host/Curses.h"
 
 namespace zephyra {
 
-HostKeyboard::HostKeyboard(HostTerminal& terminal) : terminal_(terminal), counted_(Clock::now()) {}
+namespace {
+
+// The keys whose strings the terminal's description gives.
+constexpr struct {
+    const char* capability;
+    std::uint8_t scanCode;
+} describedKeys[] = {
+    {"kf1", scan::F1},    {"kf2", scan::F2},     {"kf3", scan::F3},     {"kf4", scan::F4},
+    {"kf5", scan::F5},    {"kf6", scan::F6},     {"kf7", scan::F7},     {"kf8", scan::F8},
+    {"kf9", scan::F9},    {"kf10", scan::F10},   {"kf11", scan::F11},   {"kf12", scan::F12},
+    {"kcuu1", scan::Up},  {"kcud1", scan::Down}, {"kcub1", scan::Left}, {"kcuf1", scan::Right},
+    {"kpp", scan::PgUp},  {"knp", scan::PgDn},   {"khome", scan::Home}, {"kend", scan::End},
+    {"kich1", scan::Ins}, {"kdch1", scan::Del},
+};
+
+}  // namespace
+
+HostKeyboard::HostKeyboard(HostTerminal& terminal, std::string_view typedAhead)
+    : terminal_(terminal), counted_(Clock::now()) {
+    for (const auto& described : describedKeys) {
+        const char* bytes = tigetstr(described.capability);
+        if (bytes != nullptr && bytes != reinterpret_cast<char*>(-1))
+            decoder_.addSequence(bytes, Key::extended(described.scanCode));
+    }
+    decoder_.feed(typedAhead);
+}
 
 // Throws when the host asked the program to end; true when the terminal was just resized.
 bool HostKeyboard::checkSignals() {
@@ -33,9 +59,10 @@ void HostKeyboard::readInput() {
     for (;;) {
         const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return;
+        if (count <= 0) break;
         decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
     }
+    if (terminal_.keysDiscarded()) decoder_.discardKeys();
 }
 
 Key HostKeyboard::poll() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string_view>
 
 #include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
@@ -12,7 +13,9 @@ namespace zephyra {
 // queue of keys, so that keys typed ahead wait for the next poll.
 class HostKeyboard final : public Keyboard {
   public:
-    explicit HostKeyboard(HostTerminal& terminal);
+    // Keys typed before the terminal was taken over come first; the terminal's own key strings
+    // are read from its description.
+    HostKeyboard(HostTerminal& terminal, std::string_view typedAhead);
 
     // Both throw HostSignal once the host asked the program to end.
     Key poll() override;

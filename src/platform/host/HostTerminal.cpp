@@ -73,8 +73,7 @@ bool SignalPipe::takeResize() {
 }
 
 // The handlers are in place before curses starts, so that curses leaves these signals to us.
-HostTerminal::HostTerminal() {
-    tcgetattr(STDIN_FILENO, &saved_);
+HostTerminal::HostTerminal(const TerminalModes& modes) {
     const char* term = std::getenv("TERM");
     linuxConsole_ = term != nullptr && std::string_view(term).starts_with("linux");
     screen_ = newterm(nullptr, stdout, stdin);
@@ -97,22 +96,13 @@ HostTerminal::HostTerminal() {
     // Input is read by the keyboard, never by curses; a waiting key must not cut a refresh short.
     typeahead(-1);
     intrflush(stdscr, FALSE);
-
-    struct termios modes {};
-    tcgetattr(STDIN_FILENO, &modes);
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
-    // Reads return at once with whatever is there, so the keyboard never blocks in read().
-    modes.c_cc[VMIN] = 0;
-    modes.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+    modes.apply();
     def_prog_mode();
 }
 
 HostTerminal::~HostTerminal() {
     curs_set(1);
     endwin();
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     delscreen(screen_);
 }
 

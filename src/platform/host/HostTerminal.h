@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string_view>
 
-#include <termios.h>
+#include "platform/host/TerminalModes.h"
 
 struct screen;  // the curses SCREEN
 
@@ -34,12 +34,12 @@ class SignalPipe {
     int endSignal_ = 0;
 };
 
-// The terminal for the whole run: raw keyboard modes (every control key is a key, never a signal
-// or flow control), curses on the alternate screen, the signals. Everything is put back as it
-// was when the object goes, whichever way the program ends.
+// The terminal for the whole run: curses on the alternate screen over the raw keyboard modes
+// (every control key is a key, never a signal or flow control), the signals. Everything is put
+// back as it was when the object goes, whichever way the program ends.
 class HostTerminal {
   public:
-    HostTerminal();
+    explicit HostTerminal(const TerminalModes& modes);
     ~HostTerminal();
     HostTerminal(const HostTerminal&) = delete;
     HostTerminal& operator=(const HostTerminal&) = delete;
@@ -49,12 +49,16 @@ class HostTerminal {
     bool linuxConsole() const { return linuxConsole_; }
     // Bytes for the terminal that curses does not know about, sent at once.
     void writeRaw(std::string_view bytes);
+    // Set while the display shows the notice that the terminal is too small: keys typed then
+    // act on nothing the user can see, and are dropped.
+    void setKeysDiscarded(bool discarded) { keysDiscarded_ = discarded; }
+    bool keysDiscarded() const { return keysDiscarded_; }
 
   private:
     SignalPipe signals_;
-    struct termios saved_ {};
     struct ::screen* screen_ = nullptr;
     bool linuxConsole_ = false;
+    bool keysDiscarded_ = false;
 };
 
 }  // namespace zephyra

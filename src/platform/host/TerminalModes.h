@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include <termios.h>
+
+namespace zephyra {
+
+// The keyboard modes of the terminal for the whole run: raw from the first moment, so that keys
+// typed while the program starts arrive as the keys that were pressed. What the terminal had
+// queued before, it read in its cooked mode, which turned Enter's CR into LF: those bytes are
+// read at once and given back as typed. The modes are put back when the object goes.
+class TerminalModes {
+  public:
+    TerminalModes();
+    ~TerminalModes();
+    TerminalModes(const TerminalModes&) = delete;
+    TerminalModes& operator=(const TerminalModes&) = delete;
+
+    // Sets the raw modes again, after curses has set its own.
+    void apply() const;
+    // The bytes typed before the raw modes, once; empty afterwards.
+    std::string takeTypedAhead();
+
+  private:
+    struct termios saved_ {};
+    struct termios raw_ {};
+    bool valid_ = false;
+    std::string typedAhead_;
+};
+
+}  // namespace zephyra
