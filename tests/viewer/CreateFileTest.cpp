@@ -99,6 +99,30 @@ TEST(CreateFile, NewFileOpensEmptyWithEditOn) {
     run.run();
 }
 
+// F1 in the path prompt: the drive box, then the browser in directory mode; the picked directory
+// takes the new file.
+TEST(CreateFile, DirectoryPickedInTheBrowserTakesTheNewFile) {
+    ProgramRun run;
+    run.host.writeFile('C', "SUB/A.TXT", "a");
+    run.host.keyboard.pressScan(scan::F2)
+        .type("PICKED.BIN")
+        .press(keycode::Enter)
+        .pressScan(scan::F1)
+        .press('c')
+        .pressScan(scan::Down)
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "SUB" / "PICKED.BIN"));
+            EXPECT_EQ(run.text(4, 1, 24), "FILE = C:\\SUB\\PICKED.BIN");
+            EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+            EXPECT_TRUE(run.ctx().edit.editOn);
+        })
+        .pressScan(scan::End)
+        .press('y')
+        .checkpoint([&] { EXPECT_EQ(run.ctx().names.fileName, "C:\\SUB\\"); });
+    run.run();
+}
+
 // N at the overwrite question starts again with a blank name field in the same directory; Y
 // replaces the file with an empty one.
 TEST(CreateFile, ExistingFileIsOverwrittenOnlyAfterYes) {
