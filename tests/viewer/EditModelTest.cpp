@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "viewer/NumberFormats.h"
 #include "viewer/ViewerFixture.h"
@@ -18,7 +20,7 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-constexpr int sequences = 2000;
+constexpr int sequences = 3000;
 constexpr int keysPerSequence = 60;
 
 std::string onDisk(const fs::path& path) {
@@ -92,7 +94,7 @@ class Sequence {
         model_.showFull();
         for (int k = 0; k < keysPerSequence; ++k) {
             step();
-            // Each key's byte is in the file before the next key is read.
+            // A byte entered is in the file before the next key is read; other keys write nothing.
             run_.host.keyboard.checkpoint([this, path, expected = model_.bytes] {
                 if (diskWrong_) return;
                 diskWrong_ = onDisk(path) != expected;
@@ -338,7 +340,29 @@ void runSequence(unsigned seed) {
     run.run();
 }
 
+// The sequences flush their files thousands of times; on a memory file system, when the host has
+// one, that costs nothing. That the flushes happen is checked by the edit mode tests.
+class MemoryTempDirectory {
+  public:
+    MemoryTempDirectory() {
+        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+        if (fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
+    }
+    ~MemoryTempDirectory() {
+        if (saved_)
+            setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    MemoryTempDirectory(const MemoryTempDirectory&) = delete;
+    MemoryTempDirectory& operator=(const MemoryTempDirectory&) = delete;
+
+  private:
+    std::optional<std::string> saved_;
+};
+
 TEST(EditModel, RandomKeySequencesKeepFileAndScreenTrue) {
+    const MemoryTempDirectory memory;
     unsigned first = 1, count = sequences;
     if (const char* replay = std::getenv("ZEPHYRA_EDIT_SEED")) {
         first = static_cast<unsigned>(std::strtoul(replay, nullptr, 10));
