@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
+#include "platform/host/FrameDiff.h"
 
 namespace zephyra::bench {
 
@@ -39,6 +41,22 @@ class ColourEquipment final : public Equipment {
   public:
     int videoMode() override { return 3; }
     std::uint16_t equipmentWord() override { return 0x20; }
+};
+
+// Counts the cells each presented frame changed, as the terminal display would send them.
+class CountingDisplay final : public Display {
+  public:
+    std::vector<int> changedCells;
+    void present(const VideoMemory& cells, const CursorState&) override {
+        int changed = 0;
+        for (const CellRun& run : changedRuns(last_, cells))
+            changed += run.count;
+        changedCells.push_back(changed);
+        last_ = cells;
+    }
+
+  private:
+    VideoMemory last_{};
 };
 
 // A fresh directory under the system's temporary directory, or nothing (with a message).

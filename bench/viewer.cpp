@@ -1,7 +1,8 @@
 // What the viewer costs on a file of 9,999,999 bytes: start-up through the start prompt to the
 // first page, and the CPU time and the screen cells changed for one Down, one PgDn and one F8.
 // Then, on a pseudo-terminal, the bytes the real program writes to the terminal for Down and
-// PgDn (when the program is found next to this benchmark's directory, as in a build tree).
+// PgDn and for a byte typed in edit mode (when the program is found next to this benchmark's
+// directory, as in a build tree).
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "BenchHost.h"
-#include "platform/host/FrameDiff.h"
 #include "platform/host/HostFileSystem.h"
 #include "shell/Context.h"
 #include "shell/MainMenu.h"
@@ -76,22 +76,6 @@ class TimedKeyboard final : public Keyboard {
 
   private:
     double pendingSince_ = -1;
-};
-
-// Counts the cells each presented frame changed, as the terminal display would send them.
-class CountingDisplay final : public Display {
-  public:
-    std::vector<int> changedCells;
-    void present(const VideoMemory& cells, const CursorState&) override {
-        int changed = 0;
-        for (const CellRun& run : changedRuns(last_, cells))
-            changed += run.count;
-        changedCells.push_back(changed);
-        last_ = cells;
-    }
-
-  private:
-    VideoMemory last_{};
 };
 
 struct Run {
@@ -207,6 +191,13 @@ void terminalBytes(const fs::path& program, const fs::path& dir) {
         "  terminal bytes for one Down:         %.0f (pseudo-terminal, TERM=xterm-256color)\n",
         median(down));
     std::printf("  terminal bytes for one PgDn:         %.0f\n", median(pgdn));
+    // Edit mode on (F1, N to the backup question), then A and B typed in turn on cell 1.
+    session.press("\x1bOP");
+    session.press("n");
+    std::vector<double> typed;
+    for (int i = 0; i < 10; ++i)
+        typed.push_back(static_cast<double>(session.press(i % 2 == 0 ? "A" : "B").size()));
+    std::printf("  terminal bytes for one typed byte:   %.0f (edit mode, ASCII)\n", median(typed));
 }
 
 }  // namespace

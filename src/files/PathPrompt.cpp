@@ -147,6 +147,7 @@ PromptOutcome reenterPathPrompt(Context& ctx) {
     ctx.names.promptResult = 0;
     if (ctx.names.pickedFromList && afterBrowser(ctx, browserKeyLoop(ctx)) == Selection::Picked)
         return PromptOutcome::Accepted;
+    prepareFileName(ctx.names.fileName);
     return enterField(ctx);
 }
 

@@ -13,8 +13,8 @@ enum class PromptOutcome { Accepted, Cancelled };
 // (and after a pick the drive box and browser windows above it) stay open.
 PromptOutcome pathPrompt(Context& ctx);
 // After the caller refused the prompt's result and closed its own window: back into the path
-// field with the name kept, or for a picked name into the browser's key loop, and on from there
-// exactly as the prompt goes on.
+// field with the name kept (prepared as at the start: padded, a blank text offers C:), or for a
+// picked name into the browser's key loop, and on from there exactly as the prompt goes on.
 PromptOutcome reenterPathPrompt(Context& ctx);
 
 // A read-only file: the read-only bit set and the directory bit clear.

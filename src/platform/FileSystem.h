@@ -19,6 +19,7 @@ enum class FileError : int {
     NotReady = 71,
     AccessError = 75,  // read-only file, a directory, an unusable path
     PathNotFound = 76,
+    FileExists = 80,  // a file to be made anew exists already
 };
 
 // DOS attribute bits.
@@ -60,6 +61,7 @@ enum class OpenMode {
     Read,       // existing file, reading only
     ReadWrite,  // byte-level reading and writing, created empty when missing, never truncated
     Output,     // created, or emptied when it exists
+    CreateNew,  // created empty for reading and writing; FileExists when the name is taken
 };
 
 // The DOS file services on whatever the host has. Names are DOS paths ("C:\DIR\FILE.EXT").

@@ -7,6 +7,7 @@
 #include "screen/KeyTable.h"
 #include "shell/ColourSettings.h"
 #include "shell/Context.h"
+#include "viewer/CreateFile.h"
 #include "viewer/GridFrame.h"
 #include "viewer/LoadFile.h"
 
@@ -85,6 +86,7 @@ struct MenuKey {
 
 constexpr MenuKey menuKeys[] = {
     {Key::extended(scan::F1), loadExistingFile},
+    {Key::extended(scan::F2), createNewFile},
     {Key::character(keycode::Esc), confirmQuit},
     {Key::extended(scan::F9), switchToMonochrome},
 };

@@ -5,6 +5,7 @@
 
 #include "shell/Context.h"
 #include "viewer/CellGeometry.h"
+#include "viewer/EditMode.h"
 #include "viewer/GridFrame.h"
 #include "viewer/NumberFormats.h"
 #include "viewer/ViewedFile.h"
@@ -188,7 +189,14 @@ void showPage(Context& ctx) {
     page.scrollKind = ScrollKind::Full;
     drawRows(ctx);
 
+    // A file just created is edited at once, without the backup question.
+    if (ctx.viewing.editAfterCreate) {
+        ctx.viewing.editAfterCreate = false;
+        switchEditOn(ctx);
+        return;
+    }
     if (page.eofCell < ctx.edit.editCell) ctx.edit.editCell = page.eofCell;
+    if (ctx.edit.editOn) highlightCell(ctx, ctx.edit.editCell);
 }
 
 void alignPageStart(Context& ctx) {

@@ -19,7 +19,9 @@ void prepareScrollBack(Context& ctx);
 void prepareScrollForward(Context& ctx);
 
 // Reads the page at pageStart and draws it as prepared. A failed read is retried by the viewed
-// file's error handler, so the same page is shown in the same way afterwards.
+// file's error handler, so the same page is shown in the same way afterwards. Then the edit
+// cursor: on the highlighted cell (kept within the page), or edit mode switched on for a file
+// just created.
 void showPage(Context& ctx);
 
 // pageStart moved down to the start of its row.

@@ -110,6 +110,7 @@ Resume viewFile(Context& ctx) {
         }
         ctx.viewing.attributeCleared = true;
     }
+    ctx.viewing.wroteBytes = false;
     const ViewingScope scope(ctx);
     drawViewScreen(ctx, FileLine::Draw);
     try {

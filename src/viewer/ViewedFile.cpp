@@ -23,9 +23,12 @@ FileResult<FileHandle> openHeldFile(Context& ctx) {
     return opened;
 }
 
+// Also on the ways out that can show nothing, the written bytes get their one chance of reaching
+// the disk before the file is let go.
 void closeQuietly(Context& ctx) {
     Viewing& viewing = ctx.viewing;
     if (!viewing.viewedFile) return;
+    if (viewing.wroteBytes) ctx.platform.files.flush(*viewing.viewedFile);
     ctx.platform.files.close(*viewing.viewedFile);
     viewing.viewedFile.reset();
 }
@@ -118,7 +121,14 @@ void writeByte(Context& ctx, long long offset, std::uint8_t value) {
 }
 
 void closeViewedFile(Context& ctx) {
-    ctx.viewing.fileOp = ViewedFileOp::Close;
+    Viewing& viewing = ctx.viewing;
+    viewing.fileOp = ViewedFileOp::Close;
+    // A flush that fails is a failed close: the error window says so, and the file is given up.
+    if (viewing.wroteBytes && viewing.viewedFile) {
+        if (const FileError error = ctx.platform.files.flush(*viewing.viewedFile);
+            error != FileError::None)
+            viewedFileFailed(ctx, error);
+    }
     closeQuietly(ctx);
     ctx.viewing.fileOp = ViewedFileOp::None;
 }

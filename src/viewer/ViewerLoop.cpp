@@ -8,6 +8,7 @@
 #include "screen/KeyTable.h"
 #include "shell/Context.h"
 #include "viewer/ByteGrid.h"
+#include "viewer/EditMode.h"
 #include "viewer/StartPosition.h"
 #include "viewer/ViewedFile.h"
 
@@ -115,24 +116,114 @@ Step quitQuestion(Context& ctx) {
     return Step::Leave;
 }
 
+// The cursor moves of edit mode. The cursor rests on any byte or on the end cell, never beyond;
+// at the first or last row of the page the grid scrolls by one row under it.
+Step cursorUp(Context& ctx) {
+    EditState& edit = ctx.edit;
+    const int row = ctx.grid.bytesPerRow;
+    if (edit.editCell <= row && ctx.viewing.pageStart == 0) {
+        refuseMove(ctx);
+        return Step::Stay;
+    }
+    unhighlightCell(ctx, edit.editCell);
+    if (edit.editCell <= row) return scrollBack(ctx);
+    edit.editCell -= row;
+    highlightCell(ctx, edit.editCell);
+    return Step::Stay;
+}
+
+Step cursorDown(Context& ctx) {
+    EditState& edit = ctx.edit;
+    const int row = ctx.grid.bytesPerRow;
+    const int old = edit.editCell;
+    if (!pageIsFull(ctx)) {
+        if (old == ctx.page.eofCell) {
+            refuseMove(ctx);
+            return Step::Stay;
+        }
+        edit.editCell = std::min(old + row, ctx.page.eofCell);
+        unhighlightCell(ctx, old);
+        highlightCell(ctx, edit.editCell);
+        return Step::Stay;
+    }
+    unhighlightCell(ctx, old);
+    if (old + row > ctx.grid.bytesPerPage) return scrollForward(ctx);
+    edit.editCell = old + row;
+    highlightCell(ctx, edit.editCell);
+    return Step::Stay;
+}
+
+Step cursorLeft(Context& ctx) {
+    EditState& edit = ctx.edit;
+    if (edit.editCell == 1 && ctx.viewing.pageStart == 0) {
+        refuseMove(ctx);
+        return Step::Stay;
+    }
+    unhighlightCell(ctx, edit.editCell);
+    if (edit.editCell == 1) {
+        edit.editCell = ctx.grid.bytesPerRow;
+        return scrollBack(ctx);
+    }
+    highlightCell(ctx, --edit.editCell);
+    return Step::Stay;
+}
+
+Step cursorRight(Context& ctx) {
+    EditState& edit = ctx.edit;
+    if (edit.editCell == ctx.page.eofCell) {
+        refuseMove(ctx);
+        return Step::Stay;
+    }
+    unhighlightCell(ctx, edit.editCell);
+    if (edit.editCell == ctx.grid.bytesPerPage) {
+        edit.editCell = ctx.grid.bytesPerPage - ctx.grid.bytesPerRow + 1;
+        return scrollForward(ctx);
+    }
+    highlightCell(ctx, ++edit.editCell);
+    return Step::Stay;
+}
+
+template <void (*action)(Context&)>
+Step stay(Context& ctx) {
+    action(ctx);
+    return Step::Stay;
+}
+
 struct ViewerKey {
     Key key;
-    Step (*action)(Context&);
+    Step (*editOff)(Context&);  // nullptr: ignored
+    Step (*editOn)(Context&);
 };
 
-// The keys of the viewer; every other key is ignored.
+// The keys of the viewer, with edit mode off and on; every other two-character key is ignored,
+// and a one-character key is a byte typed in edit mode.
 constexpr ViewerKey viewerKeys[] = {
-    {Key::extended(scan::End), quitQuestion},
-    {Key::extended(scan::Up), scrollBack},
-    {Key::extended(scan::Down), scrollForward},
-    {Key::extended(scan::PgDn), nextPage},
-    {Key::extended(scan::PgUp), previousPage},
-    {Key::extended(scan::F3), reposition},
-    {Key::extended(scan::F4), find},
-    {Key::extended(scan::F5), findNext},
-    {Key::extended(scan::F8), switchDisplayMode},
-    {Key::extended(scan::F9), extract},
+    {Key::extended(scan::End), quitQuestion, quitQuestion},
+    {Key::extended(scan::Up), scrollBack, cursorUp},
+    {Key::extended(scan::Down), scrollForward, cursorDown},
+    {Key::extended(scan::PgDn), nextPage, nextPage},
+    {Key::extended(scan::PgUp), previousPage, previousPage},
+    {Key::extended(scan::F1), stay<toggleEdit>, stay<toggleEdit>},
+    {Key::extended(scan::F3), reposition, reposition},
+    {Key::extended(scan::F4), find, find},
+    {Key::extended(scan::F5), findNext, findNext},
+    {Key::extended(scan::F8), switchDisplayMode, switchDisplayMode},
+    {Key::extended(scan::F9), extract, extract},
+    {Key::extended(scan::Left), nullptr, cursorLeft},
+    {Key::extended(scan::Right), nullptr, cursorRight},
+    {Key::extended(scan::F7), nullptr, stay<undoCell>},
+    {Key::extended(scan::F6), nullptr, stay<enterZero>},
 };
+
+Step dispatch(Context& ctx, Key key) {
+    const bool editOn = ctx.edit.editOn;
+    if (const ViewerKey* entry = findKeyRow(viewerKeys, key)) {
+        Step (*action)(Context&) = editOn ? entry->editOn : entry->editOff;
+        return action != nullptr ? action(ctx) : Step::Stay;
+    }
+    if (editOn && key.isChar()) typeKey(ctx, key);
+    return Step::Stay;
+}
 
 }  // namespace
 
@@ -148,8 +239,7 @@ Resume viewerLoop(Context& ctx) {
             ctx.screen.closeAllWindows();
             continue;
         }
-        const ViewerKey* entry = findKeyRow(viewerKeys, key);
-        if (entry != nullptr && entry->action(ctx) == Step::Leave) return Resume::MainMenu;
+        if (dispatch(ctx, key) == Step::Leave) return Resume::MainMenu;
     }
 }
 

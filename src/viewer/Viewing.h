@@ -23,6 +23,8 @@ struct Viewing {
     bool repositionFromViewer = false;
     // The file's read-only attribute was cleared for this viewing and is still to be given back.
     bool attributeCleared = false;
+    // Bytes were written in this viewing: the file is flushed to the disk before it is closed.
+    bool wroteBytes = false;
     std::optional<FileHandle> viewedFile;
     // The host file the viewing is held to: the load sets it from the picked entry or the typed
     // name's file, and the first open of a viewing takes it from the file it opened when it is

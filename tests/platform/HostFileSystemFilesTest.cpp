@@ -56,6 +56,30 @@ TEST_F(HostFiles, ReadWriteNeverTruncatesAndOutputEmpties) {
     EXPECT_TRUE(std::filesystem::exists(root / "FRESH.BIN"));
 }
 
+// A new file is made only where the name reaches nothing: an existing file (under its own name
+// or a lower-case host name), a directory or a link is left exactly as it was.
+TEST_F(HostFiles, CreateNewNeverTouchesWhatTheNameReaches) {
+    make("TAKEN.BIN", "keep");
+    make("lower.bin", "mine");
+    makeDir("SUB");
+    std::filesystem::create_symlink(root / "TAKEN.BIN", root / "LINK.BIN");
+    for (const char* name : {"C:\\TAKEN.BIN", "C:\\LOWER.BIN", "C:\\SUB", "C:\\LINK.BIN"})
+        EXPECT_EQ(files->open(name, OpenMode::CreateNew).error, FileError::FileExists) << name;
+    EXPECT_EQ(contents("TAKEN.BIN"), "keep");
+    EXPECT_EQ(contents("lower.bin"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(root / "LOWER.BIN"));
+
+    const FileResult<FileHandle> f = files->open("C:\\NEW.BIN", OpenMode::CreateNew);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(files->length(f.value).value, 0u);
+    ASSERT_EQ(files->write(f.value, bytes("ab")), FileError::None);
+    files->close(f.value);
+    EXPECT_EQ(contents("NEW.BIN"), "ab");
+    EXPECT_EQ(files->open("C:\\NEW.BIN", OpenMode::CreateNew).error, FileError::FileExists);
+    EXPECT_EQ(files->open("C:\\NODIR\\NEW.BIN", OpenMode::CreateNew).error,
+              FileError::PathNotFound);
+}
+
 TEST_F(HostFiles, LengthKeepsThePositionAndReadsAreShortOnlyAtTheEnd) {
     make("ONE.BIN", "0123456789");
     make("TWO.BIN", "abcdef");

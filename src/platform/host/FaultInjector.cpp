@@ -28,6 +28,10 @@ void FaultInjector::clear() {
     shortWrite_.reset();
 }
 
+bool FaultInjector::pending(FileOp op) const {
+    return std::any_of(faults_.begin(), faults_.end(), [op](const Fault& f) { return f.op == op; });
+}
+
 std::optional<FileError> FaultInjector::take(FileOp op, std::string_view name) {
     const auto fault = std::find_if(faults_.begin(), faults_.end(), [&](const Fault& f) {
         return f.op == op && nameFits(name, f.nameContains);

@@ -26,6 +26,9 @@ class FaultInjector {
     // The next write writes only the first bytesWritten bytes of its buffer and reports DiskFull.
     void shortWrite(std::size_t bytesWritten, std::string nameContains = {});
     void clear();
+    // Whether a fault for op is still waiting to be taken: a test's way to see that the program
+    // did (or did not) reach an operation.
+    bool pending(FileOp op) const;
 
     // Called by the file system before it does op on name: the kind to fail with, if any.
     std::optional<FileError> take(FileOp op, std::string_view name);

@@ -207,6 +207,8 @@ FileError kindOf(int error, Access access) {
         case EMFILE:
         case ENFILE:
             return FileError::TooManyFiles;
+        case EEXIST:
+            return FileError::FileExists;
         default:
             return FileError::NotReady;
     }
@@ -523,6 +525,8 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode
     if (r.last.empty()) return {0, FileError::AccessError};
     const Access access = mode == OpenMode::Read ? Access::Reading : Access::Writing;
     fs::path path;
+    // Whatever the name reaches, a file, a directory or a link, is never touched by a new file.
+    if (r.host && mode == OpenMode::CreateNew) return {0, FileError::FileExists};
     if (r.host) {
         const std::optional<EntryInfo> info = inspect(r);
         // Devices, pipes and dangling links are never opened, so no open can block or create a
@@ -546,6 +550,9 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode
             break;
         case OpenMode::Output:
             flags = O_RDWR | O_CREAT | O_TRUNC;
+            break;
+        case OpenMode::CreateNew:
+            flags |= O_RDWR | O_CREAT | O_EXCL;
             break;
     }
     Opened o = openOrdinary(path.c_str(), flags, 0666);

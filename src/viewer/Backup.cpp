@@ -1,0 +1,237 @@
+#include "viewer/Backup.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "shell/Context.h"
+#include "viewer/ViewedFile.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr std::size_t copyChunk = 5000;
+constexpr const char* probeFileName = "$$$$$$$$.$$$";
+
+enum class Answer { Retry, GiveUp };
+
+// A failure while copying, over the question window: Enter retries the step that failed; Esc,
+// or any key after a full disk, gives the backup up.
+Answer askAfterCopyFailure(Context& ctx, FileError error) {
+    Screen& screen = ctx.screen;
+    const bool full = error == FileError::DiskFull || error == FileError::TooManyFiles;
+    screen.openWindow(13, 6, 4, 67);
+    screen.useWindowColours();
+    if (full) {
+        screen.printAt(14, 8, "  DISK FULL - CANNOT PROCEED - PRESS ANY KEY TO CANCEL EDIT");
+        screen.printAt(15, 8, std::string(64, ' '));
+    } else {
+        screen.printAt(14, 8,
+                       error == FileError::PermissionDenied
+                           ? "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"
+                           : "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
+        screen.printAt(15, 8, std::string(15, ' ') + "(PRESS 'Esc' TO CANCEL THE EDIT)");
+    }
+    screen.playTone(1);
+    screen.hideCursor();
+    if (full) {
+        screen.waitAnyKey();
+        return Answer::GiveUp;
+    }
+    if (!screen.waitRetryKey()) return Answer::GiveUp;
+    screen.closeWindow();
+    return Answer::Retry;
+}
+
+// Runs one step of the copy until it succeeds (true) or the user gives up (false).
+template <class Step>
+bool copyStep(Context& ctx, Step step) {
+    for (;;) {
+        const FileError error = step();
+        if (error == FileError::None) return true;
+        if (askAfterCopyFailure(ctx, error) == Answer::GiveUp) return false;
+    }
+}
+
+// The copy is made as a new file, so that it can never be an old file's longer remains or, through
+// a link, the file itself; and it is on the disk, directory entry and all, before the first byte
+// of the file is changed. A copy given up leaves nothing behind.
+BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
+    FileSystem& files = ctx.platform.files;
+    const FileHandle viewed = *ctx.viewing.viewedFile;
+    files.deleteFile(backupName);  // an earlier backup, if there is one
+    std::optional<FileHandle> backup;
+    const auto giveUp = [&] {
+        if (backup) {
+            files.close(*backup);
+            files.deleteFile(backupName);
+        }
+        ctx.screen.closeAllWindows();
+        return BackupOutcome::GivenUp;
+    };
+    if (!copyStep(ctx, [&] {
+            const FileResult<FileHandle> opened = files.open(backupName, OpenMode::CreateNew);
+            if (opened.ok()) backup = opened.value;
+            return opened.error;
+        }))
+        return giveUp();
+    // The whole file on the disk, also beyond the length the viewer shows.
+    std::uint64_t remaining = 0;
+    if (!copyStep(ctx, [&] {
+            const FileResult<std::uint64_t> length = files.length(viewed);
+            remaining = length.value;
+            return length.error;
+        }))
+        return giveUp();
+    std::vector<std::uint8_t> buffer(copyChunk);
+    for (std::uint64_t position = 0;;) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, copyChunk));
+        std::size_t got = 0;
+        if (!copyStep(ctx, [&] {
+                FileError error = files.seek(viewed, position);
+                if (error != FileError::None) return error;
+                const FileResult<std::size_t> read =
+                    files.read(viewed, std::span(buffer).first(chunk));
+                got = read.value;
+                return read.error;
+            }))
+            return giveUp();
+        if (!copyStep(ctx, [&] {
+                const FileError error = files.seek(*backup, position);
+                return error != FileError::None
+                           ? error
+                           : files.write(*backup, std::span(buffer).first(got));
+            }))
+            return giveUp();
+        if (remaining <= copyChunk) break;
+        remaining -= copyChunk;
+        position += copyChunk;
+    }
+    if (!copyStep(ctx, [&] { return files.flush(*backup); })) return giveUp();
+    files.close(*backup);
+    ctx.edit.backupDone = true;
+    ctx.screen.closeAllWindows();
+    return BackupOutcome::Done;
+}
+
+// Where the probe is made: the edited file's own directory (the host has no current directory
+// per drive).
+std::string probeDirectory(const std::string& fileName) {
+    const auto last = fileName.rfind('\\');
+    if (last != std::string::npos) return fileName.substr(0, last + 1);
+    return fileName.size() >= 2 && fileName[1] == ':' ? fileName.substr(0, 2) : std::string();
+}
+
+// The usual probe name, or when a file of that name is there already one of the probe's own:
+// the probe only ever deletes a file it has just made.
+std::string probeName(const std::string& directory, int attempt) {
+    if (attempt == 0) return directory + probeFileName;
+    const std::string number = std::to_string(1000 + attempt).substr(1);
+    return directory + "$$$$$" + number + ".$$$";
+}
+
+// One attempt of the probe. made holds a probe file this attempt or an earlier one created and
+// could not delete yet; a retry deletes that one instead of making another.
+FileError probeOnce(Context& ctx, const std::string& directory, std::optional<std::string>& made) {
+    FileSystem& files = ctx.platform.files;
+    for (int attempt = 0; !made; ++attempt) {
+        const std::string name = probeName(directory, attempt);
+        const FileResult<FileHandle> created = files.open(name, OpenMode::CreateNew);
+        if (created.ok()) {
+            files.close(created.value);
+            made = name;
+        } else if (created.error != FileError::FileExists || attempt == 999) {
+            return created.error;
+        }
+    }
+    const FileError error = files.deleteFile(*made);
+    if (error == FileError::None) made.reset();
+    return error;
+}
+
+BackupOutcome writeProbe(Context& ctx) {
+    Screen& screen = ctx.screen;
+    const std::string directory = probeDirectory(viewedFileName(ctx));
+    std::optional<std::string> made;
+    for (;;) {
+        const FileError error = probeOnce(ctx, directory, made);
+        if (error == FileError::None) {
+            screen.closeAllWindows();
+            return BackupOutcome::Done;
+        }
+        screen.openWindow(11, 6, 4, 67);
+        screen.useWindowColours();
+        screen.printAt(12, 7,
+                       error == FileError::PermissionDenied
+                           ? " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"
+                           : "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
+        screen.printAt(13, 7, std::string(20, ' ') + "(PRESS 'Esc' TO CANCEL)");
+        screen.playTone(1);
+        screen.hideCursor();
+        if (!screen.waitRetryKey()) {
+            if (made) ctx.platform.files.deleteFile(*made);
+            screen.closeAllWindows();
+            return BackupOutcome::GivenUp;
+        }
+        screen.closeWindow();
+    }
+}
+
+// The backup would be the file itself: by its name (a KVB file being edited), or because the
+// backup's name reaches the same host file.
+bool backupIsTheFile(Context& ctx, const std::string& fileName, const std::string& backupName) {
+    if (backupName == fileName) return true;
+    FileSystem& files = ctx.platform.files;
+    const std::optional<FileIdentity> backup = files.identify(backupName);
+    return backup && backup == files.identify(*ctx.viewing.viewedFile);
+}
+
+BackupOutcome backupOrProbe(Context& ctx) {
+    Screen& screen = ctx.screen;
+    const std::string& field = ctx.names.fileName;
+    const std::string name = field.substr(0, field.find(' '));
+    const std::string backupName = backupNameOf(name);
+    if (!backupIsTheFile(ctx, name, backupName)) return copyToBackup(ctx, backupName);
+    screen.openWindow(13, 16, 4, 55);
+    screen.useWindowColours();
+    screen.printAt(14, 18, "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME");
+    screen.printAt(15, 21, "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL");
+    screen.playTone(0.5);
+    screen.hideCursor();
+    const bool goOn = screen.waitRetryKey();
+    screen.closeAllWindows();
+    return goOn ? writeProbe(ctx) : BackupOutcome::GivenUp;
+}
+
+}  // namespace
+
+std::string backupNameOf(std::string_view fileName) {
+    const std::string_view name = fileName.substr(0, fileName.find(' '));
+    for (std::size_t i = name.size(); i-- > 0;) {
+        if (name[i] == '.') return std::string(name.substr(0, i)) + ".KVB";
+        if (name[i] == '\\' || name[i] == ':') break;
+    }
+    return std::string(name) + ".KVB";
+}
+
+BackupOutcome backupBeforeEditing(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(11, 12, 4, 56);
+    screen.useWindowColours();
+    screen.printAt(12, 13, " DO YOU WISH TO BACKUP THE FILE BEFORE EDITING? (Y/N) ");
+    screen.printAt(13, 13, "           (PRESS 'Esc' TO CANCEL THE EDIT)           ");
+    screen.hideCursor();
+    for (;;) {
+        const Key key = screen.waitKey();
+        if (key.is(keycode::Esc)) {
+            screen.closeAllWindows();
+            return BackupOutcome::GivenUp;
+        }
+        if (key.isYes()) return backupOrProbe(ctx);
+        if (key.isNo()) return writeProbe(ctx);
+    }
+}
+
+}  // namespace zephyra

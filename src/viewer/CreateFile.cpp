@@ -1,0 +1,194 @@
+#include "viewer/CreateFile.h"
+
+#include <string>
+
+#include "files/CutToDirectory.h"
+#include "files/NameEntry.h"
+#include "files/Notice.h"
+#include "files/PathPrompt.h"
+#include "shell/Context.h"
+#include "viewer/LoadFile.h"
+
+namespace zephyra {
+
+namespace {
+
+enum class Existence { Exists, Missing, Reenter, Cancelled };
+enum class Removal { Removed, Cancelled };
+enum class Creation { Created, Cancelled };
+
+// The message windows of this flow, on row 17 with the tone of 1 tick.
+void openCreateMessage(Context& ctx, int width, std::string_view text) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(16, 6, 3, width);
+    screen.useWindowColours();
+    screen.printAt(17, 8, text);
+    screen.hideCursor();
+    screen.playTone(1);
+}
+
+// Every way back to the menu once a full name was formed closes the windows and leaves the
+// directory in fileName for the next prompt.
+Resume backToMenu(Context& ctx) {
+    ctx.screen.closeAllWindows();
+    cutToDirectory(ctx.names);
+    return Resume::MenuLoop;
+}
+
+Existence existenceTest(Context& ctx) {
+    FileSystem& files = ctx.platform.files;
+    for (;;) {
+        const FileResult<FileHandle> opened = files.open(ctx.names.fileName, OpenMode::Read);
+        if (opened.ok()) {
+            files.close(opened.value);
+            return Existence::Exists;
+        }
+        if (opened.error == FileError::NotFound) return Existence::Missing;
+        const bool invalidPathRetry =
+            opened.error == FileError::AccessError || opened.error == FileError::PathNotFound;
+        openCreateMessage(ctx, 68,
+                          invalidPathRetry
+                              ? "INVALID DRIVE/PATH - PRESS ◄─┘ TO REENTER OR 'Esc' TO CANCEL"
+                              : "   DISK NOT READY - PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL");
+        if (!ctx.screen.waitRetryKey()) return Existence::Cancelled;
+        ctx.screen.closeWindow();
+        if (invalidPathRetry) return Existence::Reenter;
+    }
+}
+
+// The existing file goes before the new one is made; a read-only file is never overwritten.
+Removal deleteExisting(Context& ctx) {
+    for (;;) {
+        const FileError error = ctx.platform.files.deleteFile(ctx.names.fileName);
+        if (error == FileError::AccessError) {
+            openNotice(
+                ctx, 16, 6, 3, 68,
+                {{17, 8, "FILE IS READ ONLY - CANNOT OVERWRITE - PRESS ANY KEY TO CONTINUE"}});
+            ctx.screen.waitAnyKey();
+            return Removal::Cancelled;
+        }
+        if (error != FileError::PermissionDenied) return Removal::Removed;
+        openCreateMessage(ctx, 67,
+                          "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL");
+        if (!ctx.screen.waitRetryKey()) return Removal::Cancelled;
+        ctx.screen.closeWindow();
+    }
+}
+
+Creation createEmpty(Context& ctx) {
+    FileSystem& files = ctx.platform.files;
+    for (;;) {
+        const FileResult<FileHandle> created = files.open(ctx.names.fileName, OpenMode::Output);
+        if (created.ok()) {
+            files.close(created.value);
+            return Creation::Created;
+        }
+        openCreateMessage(ctx, 67,
+                          created.error == FileError::PermissionDenied
+                              ? "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"
+                              : "  DISK NOT READY - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL");
+        if (!ctx.screen.waitRetryKey()) return Creation::Cancelled;
+        ctx.screen.closeWindow();
+    }
+}
+
+enum class Overwrite { Yes, No };
+
+Overwrite overwriteQuestion(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(10, 16, 3, 48);
+    screen.useWindowColours();
+    screen.printAt(11, 18, "FILE ALREADY EXISTS - OK TO OVERWRITE (Y/N)?");
+    screen.hideCursor();
+    screen.playTone(1);
+    if (!screen.askYesNo()) return Overwrite::No;
+    screen.closeWindow();
+    return Overwrite::Yes;
+}
+
+std::string typedName(const NameState& names) {
+    return names.nameText.substr(0, names.nameText.find_last_not_of(' ') + 1);
+}
+
+// Closes what the path prompt left above its own window (the drive box and the browser after a
+// pick), so that its field can be entered again.
+void closeDownTo(Screen& screen, int depth) {
+    while (screen.windowDepth() > depth)
+        screen.closeWindow();
+}
+
+enum class Named { Missing, Exists, CancelledInName, CancelledLater };
+
+// From the name field's first end to the existence test of the full name, which is then in
+// fileName. Esc in the path prompt goes back into the name field as it was left; an invalid path
+// back into the path field with the directory kept.
+Named nameNewFile(Context& ctx) {
+    NameState& names = ctx.names;
+    Screen& screen = ctx.screen;
+    const int promptDepth = screen.windowDepth() + 1;
+    for (bool promptOpen = false;;) {
+        if (!promptOpen && names.promptResult == 1) return Named::CancelledInName;
+        const PromptOutcome prompt = promptOpen ? reenterPathPrompt(ctx) : pathPrompt(ctx);
+        promptOpen = true;
+        if (prompt == PromptOutcome::Cancelled) {
+            screen.closeWindow();
+            names.promptResult = 0;
+            nameEntry(ctx);
+            promptOpen = false;
+            continue;
+        }
+        // An empty path is the current directory of the current drive: the root of C:.
+        if (names.fileName.empty()) names.fileName = "C:\\";
+        names.fileName += typedName(names);
+        switch (existenceTest(ctx)) {
+            case Existence::Exists:
+                return Named::Exists;
+            case Existence::Missing:
+                return Named::Missing;
+            case Existence::Cancelled:
+                return Named::CancelledLater;
+            case Existence::Reenter:
+                cutToDirectory(names);
+                closeDownTo(screen, promptDepth);
+                names.pickedFromList = false;
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+Resume createNewFile(Context& ctx) {
+    for (;;) {
+        ctx.names.namePurpose = NamePurpose::Create;
+        openNameEntry(ctx);
+        const Named named = nameNewFile(ctx);
+        if (named == Named::CancelledInName) {
+            ctx.screen.closeAllWindows();
+            return Resume::MenuLoop;
+        }
+        if (named == Named::CancelledLater) return backToMenu(ctx);
+        if (named == Named::Exists) {
+            if (overwriteQuestion(ctx) == Overwrite::No) {
+                backToMenu(ctx);
+                continue;
+            }
+            if (deleteExisting(ctx) == Removal::Cancelled) return backToMenu(ctx);
+        }
+        if (createEmpty(ctx) == Creation::Cancelled) return backToMenu(ctx);
+        return startCreatedFile(ctx);
+    }
+}
+
+Resume startCreatedFile(Context& ctx) {
+    Viewing& viewing = ctx.viewing;
+    viewing.fileLength = 0;
+    viewing.lastByte = 0;
+    viewing.pageStart = 0;
+    viewing.repositionFromViewer = false;
+    ctx.readOnly.readOnlyState = 0;
+    viewing.editAfterCreate = true;
+    return viewFile(ctx);
+}
+
+}  // namespace zephyra
