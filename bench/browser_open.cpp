@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "BenchHost.h"
+#include "context/Context.h"
 #include "files/DirectoryBrowser.h"
 #include "platform/host/HostFileSystem.h"
 #include "shell/ColourSettings.h"
-#include "shell/Context.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "BenchHost.h"
+#include "context/Context.h"
 #include "extract/ExtractTarget.h"
 #include "find/Find.h"
 #include "platform/host/HostFileSystem.h"
-#include "shell/Context.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/ViewedFile.h"
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "BenchHost.h"
+#include "context/Context.h"
 #include "platform/host/HostFileSystem.h"
-#include "shell/Context.h"
 #include "shell/MainMenu.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/Context.h"
 #include "platform/HostSignal.h"
 #include "platform/host/CommandLine.h"
 #include "platform/host/HostDevices.h"
@@ -14,7 +15,6 @@
 #include "platform/host/HostKeyboard.h"
 #include "platform/host/HostTerminal.h"
 #include "platform/host/TerminalModes.h"
-#include "shell/Context.h"
 #include "shell/MainMenu.h"
 
 namespace {

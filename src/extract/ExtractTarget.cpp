@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "context/Context.h"
 #include "extract/RangeCopy.h"
 #include "files/CutToDirectory.h"
 #include "files/DirectoryBrowser.h"
@@ -10,7 +11,6 @@
 #include "files/NameEntry.h"
 #include "files/Notice.h"
 #include "files/PathPrompt.h"
-#include "shell/Context.h"
 
 namespace zephyra {
 

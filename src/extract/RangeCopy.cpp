@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
+#include "context/Context.h"
 #include "extract/ExtractTarget.h"
 #include "files/Notice.h"
-#include "shell/Context.h"
 #include "viewer/NumberFormats.h"
 
 namespace zephyra {

@@ -1,6 +1,6 @@
 #include "files/CutToDirectory.h"
 
-#include "files/NameState.h"
+#include "context/NameState.h"
 
 namespace zephyra {
 

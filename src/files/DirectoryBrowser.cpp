@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "context/Context.h"
 #include "files/Notice.h"
 #include "platform/FileSystem.h"
-#include "shell/Context.h"
 
 namespace zephyra {
 

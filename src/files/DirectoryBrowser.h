@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "files/BrowserState.h"
+#include "context/BrowserState.h"
 
 namespace zephyra {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
+#include "context/Context.h"
 #include "files/Notice.h"
 #include "platform/Cp437.h"
-#include "shell/Context.h"
 
 namespace zephyra {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "context/Context.h"
 #include "platform/DosNameCharacters.h"
-#include "shell/Context.h"
 
 namespace zephyra {
 

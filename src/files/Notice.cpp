@@ -1,6 +1,6 @@
 #include "files/Notice.h"
 
-#include "shell/Context.h"
+#include "context/Context.h"
 
 namespace zephyra {
 

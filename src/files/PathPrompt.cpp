@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "context/Context.h"
 #include "files/DirectoryBrowser.h"
 #include "files/DriveBox.h"
 #include "files/NameEntry.h"
 #include "files/Notice.h"
 #include "platform/FileSystem.h"
-#include "shell/Context.h"
 
 namespace zephyra {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/Context.h"
+#include "context/Context.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/NumberFormats.h"
 #include "viewer/ViewedFile.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "context/Context.h"
 #include "platform/FileSystem.h"
-#include "shell/Context.h"
 
 namespace zephyra {
 

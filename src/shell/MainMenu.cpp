@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <span>
 
+#include "context/Context.h"
+#include "extract/ExtractTarget.h"
+#include "find/Find.h"
 #include "platform/Cp437.h"
 #include "screen/KeyTable.h"
 #include "shell/ColourSettings.h"
-#include "shell/Context.h"
 #include "viewer/CreateFile.h"
 #include "viewer/GridFrame.h"
 #include "viewer/LoadFile.h"
@@ -115,6 +117,11 @@ void startUp(Context& ctx) {
     // Bits 6-7 of the equipment word hold the number of diskette drives less one.
     ctx.shell.diskDrives = ((equipment.equipmentWord() & 0xC0) >> 6) + 1;
     loadColourSettings(ctx);
+    ctx.features = {.printRange = nullptr,
+                    .find = findPrompt,
+                    .findAgain = findAgain,
+                    .extract = extractByteRange,
+                    .showFoundMessage = showFoundMessage};
 }
 
 Resume showTitle(Context& ctx) {

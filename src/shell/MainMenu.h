@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/Control.h"
+#include "context/Control.h"
 
 namespace zephyra {
 

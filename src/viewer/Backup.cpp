@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/Context.h"
+#include "context/Context.h"
 #include "viewer/ViewedFile.h"
 
 namespace zephyra {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "shell/Context.h"
+#include "context/Context.h"
 #include "viewer/CellGeometry.h"
 #include "viewer/EditMode.h"
 #include "viewer/GridFrame.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/GridState.h"
+#include "context/GridState.h"
 
 namespace zephyra {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "context/Context.h"
 #include "files/CutToDirectory.h"
 #include "files/NameEntry.h"
 #include "files/Notice.h"
 #include "files/PathPrompt.h"
-#include "shell/Context.h"
 #include "viewer/LoadFile.h"
 
 namespace zephyra {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/Context.h"
+#include "context/Context.h"
 #include "viewer/Backup.h"
 #include "viewer/CellGeometry.h"
 #include "viewer/NumberFormats.h"

@@ -1,7 +1,7 @@
 #include "viewer/GridFrame.h"
 
+#include "context/Context.h"
 #include "platform/Cp437.h"
-#include "shell/Context.h"
 
 namespace zephyra {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "viewer/GridState.h"
+#include "context/GridState.h"
 
 namespace zephyra {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "context/Context.h"
 #include "files/PathPrompt.h"
-#include "shell/Context.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/StartPosition.h"
 #include "viewer/ViewedFile.h"

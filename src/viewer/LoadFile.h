@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Control.h"
+#include "context/Control.h"
 
 namespace zephyra {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/Context.h"
+#include "context/Context.h"
 #include "viewer/NumberFormats.h"
 
 namespace zephyra {

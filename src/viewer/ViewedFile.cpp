@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "context/Context.h"
+#include "context/Control.h"
 #include "files/PathPrompt.h"
-#include "shell/Context.h"
-#include "shell/Control.h"
 
 namespace zephyra {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "context/Viewing.h"
 #include "platform/FileSystem.h"
-#include "viewer/Viewing.h"
 
 namespace zephyra {
 

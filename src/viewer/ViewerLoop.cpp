@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "extract/ExtractTarget.h"
+#include "context/Context.h"
 #include "files/CutToDirectory.h"
-#include "find/Find.h"
 #include "screen/KeyTable.h"
-#include "shell/Context.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/EditMode.h"
 #include "viewer/StartPosition.h"
@@ -95,20 +93,16 @@ Step switchDisplayMode(Context& ctx) {
     return Step::Stay;
 }
 
-Step find(Context& ctx) {
-    findPrompt(ctx);
+// A feature of the viewer's that stands above it, as the shell handed it over.
+template <void (*ViewerFeatures::*feature)(Context&)>
+Step runFeature(Context& ctx) {
+    if (const auto run = ctx.features.*feature) run(ctx);
     return Step::Stay;
 }
 
-Step findNext(Context& ctx) {
-    findAgain(ctx);
-    return Step::Stay;
-}
-
-Step extract(Context& ctx) {
-    extractByteRange(ctx);
-    return Step::Stay;
-}
+constexpr auto find = runFeature<&ViewerFeatures::find>;
+constexpr auto findNext = runFeature<&ViewerFeatures::findAgain>;
+constexpr auto extract = runFeature<&ViewerFeatures::extract>;
 
 Step quitQuestion(Context& ctx) {
     if (confirmLeave(ctx) == LeaveAnswer::Stay) return Step::Stay;
@@ -230,7 +224,7 @@ Step dispatch(Context& ctx, Key key) {
 Resume viewerLoop(Context& ctx) {
     FindState& find = ctx.find;
     for (;;) {
-        if (find.findState == 1) showFoundMessage(ctx);
+        if (find.findState == 1) runFeature<&ViewerFeatures::showFoundMessage>(ctx);
         ctx.screen.hideCursor();
         const Key key = ctx.screen.waitKey();
         // The key that closes the found message does nothing else.

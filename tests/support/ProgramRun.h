@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "context/Context.h"
 #include "platform/scripted/ScriptedPlatform.h"
-#include "shell/Context.h"
 
 namespace zephyra {
 

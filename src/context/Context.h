@@ -1,14 +1,15 @@
 #pragma once
 
-#include "extract/ExtractState.h"
-#include "files/BrowserState.h"
-#include "files/NameState.h"
-#include "find/FindState.h"
+#include "context/BrowserState.h"
+#include "context/Control.h"
+#include "context/ExtractState.h"
+#include "context/FindState.h"
+#include "context/GridState.h"
+#include "context/NameState.h"
+#include "context/Viewing.h"
 #include "platform/Platform.h"
 #include "screen/ColourScheme.h"
 #include "screen/Screen.h"
-#include "viewer/GridState.h"
-#include "viewer/Viewing.h"
 
 namespace zephyra {
 
@@ -45,6 +46,7 @@ struct Context {
     EditState edit;
     FindState find;
     ExtractState extract;
+    ViewerFeatures features;
 };
 
 }  // namespace zephyra
