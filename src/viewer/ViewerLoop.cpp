@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/CutToDirectory.h"
+#include "print/PrintRange.h"
 #include "screen/KeyTable.h"
 #include "shell/Context.h"
 #include "viewer/ByteGrid.h"
@@ -92,6 +93,11 @@ Step switchDisplayMode(Context& ctx) {
     return Step::Stay;
 }
 
+Step print(Context& ctx) {
+    printRange(ctx);
+    return Step::Stay;
+}
+
 Step quitQuestion(Context& ctx) {
     if (confirmLeave(ctx) == LeaveAnswer::Stay) return Step::Stay;
     leaveViewer(ctx);
@@ -108,7 +114,7 @@ constexpr ViewerKey viewerKeys[] = {
     {Key::extended(scan::End), quitQuestion},     {Key::extended(scan::Up), scrollBack},
     {Key::extended(scan::Down), scrollForward},   {Key::extended(scan::PgDn), nextPage},
     {Key::extended(scan::PgUp), previousPage},    {Key::extended(scan::F3), reposition},
-    {Key::extended(scan::F8), switchDisplayMode},
+    {Key::extended(scan::F8), switchDisplayMode}, {Key::extended(scan::F2), print},
 };
 
 }  // namespace
