@@ -49,12 +49,20 @@ class HostTerminal {
     bool linuxConsole() const { return linuxConsole_; }
     // Bytes for the terminal that curses does not know about, sent at once.
     void writeRaw(std::string_view bytes);
+    // Whether input or a signal may have arrived since the last call (always, when the terminal
+    // does not announce its input).
+    bool takeEvents();
 
   private:
+    void announceInput();
+
     SignalPipe signals_;
     struct termios saved_ {};
     struct ::screen* screen_ = nullptr;
     bool linuxConsole_ = false;
+    bool inputAnnounced_ = false;
+    int inputFlags_ = -1;
+    struct sigaction previousIoAction_ {};
 };
 
 }  // namespace zephyra
