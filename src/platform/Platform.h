@@ -23,6 +23,9 @@ class Keyboard {
     virtual ~Keyboard() = default;
     // Returns at once: the next key typed, or Key() when none is waiting.
     virtual Key poll() = 0;
+    // As poll(), but an Esc that still waits to see whether a key sequence follows counts at
+    // once: for work that looks at the keyboard between two steps and stops on Esc.
+    virtual Key pollNow() { return poll(); }
     // Sleeps until a key is waiting or timeoutMs have passed; never consumes a key.
     virtual void waitForKey(int timeoutMs) = 0;
 };

@@ -37,7 +37,7 @@ void printKeys(ProgramRun& run, std::string_view start, std::string_view end, ch
     keys.pressScan(scan::F2);
     typeField(keys, start);
     typeField(keys, end);
-    keys.press(answer).press(keycode::Enter).idle(2000);
+    keys.press(static_cast<std::uint8_t>(answer)).press(keycode::Enter).idle(2000);
 }
 
 std::string printOf(std::string_view content, std::string_view start, std::string_view end,

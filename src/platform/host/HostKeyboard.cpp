@@ -46,6 +46,13 @@ Key HostKeyboard::poll() {
     return decoder_.take();
 }
 
+Key HostKeyboard::pollNow() {
+    const Key key = poll();
+    if (!key.none() || decoder_.msToDeadline() < 0) return key;
+    decoder_.elapse(KeyDecoder::escTimeoutMs);
+    return decoder_.take();
+}
+
 void HostKeyboard::waitForKey(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
