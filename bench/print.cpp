@@ -153,7 +153,9 @@ int main(int argc, char** argv) {
     const std::string bytes = fileBytes();
     std::ofstream(dir / "BIG.BIN", std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto formatBegun = Steady::now();
     const std::vector<std::string> pages = expectedPages(bytes);
+    const double formatMillis = millisBetween(formatBegun, Steady::now());
     std::uintmax_t total = 0;
     for (const std::string& page : pages)
         total += page.size();
@@ -213,6 +215,7 @@ int main(int argc, char** argv) {
                 printing[printing.size() / 2], runs, exact ? "" : "  OUTPUT DIFFERS");
     std::printf("  the same bytes, one write per page:    %8.1f ms\n",
                 baseline[baseline.size() / 2]);
+    std::printf("  (formatting those pages in memory:     %8.1f ms)\n", formatMillis);
     std::printf("  ratio:                                 %8.2f\n",
                 printing[printing.size() / 2] / baseline[baseline.size() / 2]);
     std::printf("  Esc during a print, to the screen back: %7.1f ms (%ju lines had gone out)\n",
