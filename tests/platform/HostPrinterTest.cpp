@@ -100,6 +100,31 @@ TEST(HostPrinter, FileThatCannotTakeTheOutputIsNotReady) {
     EXPECT_FALSE(unread.send("y"));
 }
 
+TEST(HostPrinter, DeviceThatStopsTakingOutputIsNotReadyAndGoesOnWhereItStopped) {
+    scripted::TempDir dir;
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    HostPrinter printer({PrinterDestination::Kind::File, fifo.string()}, "", 0);
+    std::string piece(1 << 20, 'p');  // more than the FIFO holds
+    for (std::size_t i = 0; i < piece.size(); i += 1000)
+        piece[i] = static_cast<char>('a' + i / 1000 % 26);
+    EXPECT_FALSE(printer.send(piece)) << "the FIFO is full and nobody reads";
+    std::string got;
+    char buffer[65536];
+    for (int round = 0; round < 1000 && got.size() < piece.size(); ++round) {
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
+        if (printer.send(piece)) break;
+    }
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(got.size(), piece.size());
+    EXPECT_TRUE(got == piece) << "every byte once, in order";
+    ::close(reader);
+}
+
 TEST(HostPrinter, CommandTakesEachPrintAsOneJobOnItsInput) {
     scripted::TempDir dir;
     const fs::path out = dir.path() / "jobs";

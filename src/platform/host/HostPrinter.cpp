@@ -56,8 +56,10 @@ PrinterDestination printerDestination(const std::optional<std::string>& option) 
     return {PrinterDestination::Kind::File, *option};
 }
 
-HostPrinter::HostPrinter(PrinterDestination destination, std::string searchPath)
-    : destination_(std::move(destination)), searchPath_(std::move(searchPath)) {
+HostPrinter::HostPrinter(PrinterDestination destination, std::string searchPath, int deviceWaitMs)
+    : destination_(std::move(destination)),
+      searchPath_(std::move(searchPath)),
+      deviceWaitMs_(deviceWaitMs) {
     // A pipe or FIFO whose reader went away fails the write instead of ending the program.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -72,10 +74,10 @@ HostPrinter::~HostPrinter() {
 
 bool HostPrinter::openOutput() {
     if (destination_.kind == PrinterDestination::Kind::File) {
-        // Without O_NONBLOCK a FIFO nobody reads would hold the open for ever.
+        // Non-blocking, so that neither a FIFO nobody reads nor a printer device that stopped
+        // taking output can hold the program for ever: both count as not ready.
         output_ = ::open(destination_.target.c_str(),
                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-        if (output_ >= 0) ::fcntl(output_, F_SETFL, O_WRONLY | O_APPEND);
         return output_ >= 0;
     }
     if (destination_.kind == PrinterDestination::Kind::Spooler) {
@@ -92,6 +94,11 @@ bool HostPrinter::send(std::string_view output) {
         const ssize_t written =
             ::write(output_, output.data() + sentOfPiece_, output.size() - sentOfPiece_);
         if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            struct pollfd watched = {output_, POLLOUT, 0};
+            if (::poll(&watched, 1, deviceWaitMs_) > 0) continue;
+            return false;
+        }
         if (written <= 0) return false;
         sentOfPiece_ += static_cast<std::size_t>(written);
     }

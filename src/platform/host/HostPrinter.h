@@ -31,8 +31,9 @@ PrinterDestination printerDestination(const std::optional<std::string>& option);
 // writes goes nowhere, so that the screen stays the program's.
 class HostPrinter final : public Printer {
   public:
-    // searchPath: where to look for lp, as in PATH.
-    HostPrinter(PrinterDestination destination, std::string searchPath);
+    // searchPath: where to look for lp, as in PATH. A device or FIFO that takes nothing more for
+    // deviceWaitMs is not ready.
+    HostPrinter(PrinterDestination destination, std::string searchPath, int deviceWaitMs = 5000);
     ~HostPrinter() override;
     HostPrinter(const HostPrinter&) = delete;
     HostPrinter& operator=(const HostPrinter&) = delete;
@@ -50,6 +51,7 @@ class HostPrinter final : public Printer {
 
     PrinterDestination destination_;
     std::string searchPath_;
+    int deviceWaitMs_;
     std::string program_;  // the job's program, found when the job begins
     int output_ = -1;      // the file appended to, or the job's temporary file
     std::size_t sentOfPiece_ = 0;
