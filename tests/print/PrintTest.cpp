@@ -337,5 +337,28 @@ TEST(Print, FailedPageReadIsRetriedAndPrintedWhole) {
     EXPECT_EQ(run.host.printer.jobs, std::vector<std::string>{undisturbed});
 }
 
+TEST(Print, ViewingGivenUpInTheDiskWindowStillSendsThePagesPrinted) {
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(1200));
+    auto& keys = run.host.keyboard;
+    keys.pressScan(scan::F2);
+    typeField(keys, "0");
+    typeField(keys, "1199");
+    // The first page polls after each of its 55 rows; the second page's read then fails.
+    keys.press('n')
+        .press(keycode::Enter)
+        .idle(54)
+        .checkpoint([&] { run.host.files().faults().fail(FileOp::Read, FileError::NotReady); })
+        .idle()
+        .press(keycode::Esc)
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(9, 32, 26), "  F1 = View/Edit/Extract  ");
+            EXPECT_FALSE(run.ctx().viewing.viewedFile);
+        });
+    run.run();
+    ASSERT_EQ(run.host.printer.jobs.size(), 1u);
+    EXPECT_EQ(count(run.host.printer.jobs[0], "\r\n"), 6u + 55u);
+}
+
 }  // namespace
 }  // namespace zephyra
