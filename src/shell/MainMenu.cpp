@@ -5,6 +5,7 @@
 
 #include "platform/Cp437.h"
 #include "screen/KeyTable.h"
+#include "shell/ChangeColours.h"
 #include "shell/ColourSettings.h"
 #include "shell/Context.h"
 #include "viewer/CreateFile.h"
@@ -87,6 +88,7 @@ struct MenuKey {
 constexpr MenuKey menuKeys[] = {
     {Key::extended(scan::F1), loadExistingFile},
     {Key::extended(scan::F2), createNewFile},
+    {Key::extended(scan::F3), changeColours},
     {Key::character(keycode::Esc), confirmQuit},
     {Key::extended(scan::F9), switchToMonochrome},
 };

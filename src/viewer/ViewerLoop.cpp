@@ -5,6 +5,7 @@
 #include "extract/ExtractTarget.h"
 #include "files/CutToDirectory.h"
 #include "find/Find.h"
+#include "print/PrintRange.h"
 #include "screen/KeyTable.h"
 #include "shell/Context.h"
 #include "viewer/ByteGrid.h"
@@ -110,6 +111,11 @@ Step extract(Context& ctx) {
     return Step::Stay;
 }
 
+Step print(Context& ctx) {
+    printRange(ctx);
+    return Step::Stay;
+}
+
 Step quitQuestion(Context& ctx) {
     if (confirmLeave(ctx) == LeaveAnswer::Stay) return Step::Stay;
     leaveViewer(ctx);
@@ -204,6 +210,7 @@ constexpr ViewerKey viewerKeys[] = {
     {Key::extended(scan::PgDn), nextPage, nextPage},
     {Key::extended(scan::PgUp), previousPage, previousPage},
     {Key::extended(scan::F1), stay<toggleEdit>, stay<toggleEdit>},
+    {Key::extended(scan::F2), print, print},
     {Key::extended(scan::F3), reposition, reposition},
     {Key::extended(scan::F4), find, find},
     {Key::extended(scan::F5), findNext, findNext},
