@@ -8,7 +8,7 @@ for bench in "$build"/bench/bench_*; do
     [[ -x $bench ]] || continue
     name=$(basename "$bench")
     echo "== $name"
-    if [[ $name == bench_terminal ]]; then
+    if [[ $name == bench_terminal || $name == bench_print ]]; then
         "$bench" "$build/zephyra"
     else
         "$bench"

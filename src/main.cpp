@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "platform/host/HostDisplay.h"
 #include "platform/host/HostFileSystem.h"
 #include "platform/host/HostKeyboard.h"
+#include "platform/host/HostPrinter.h"
 #include "platform/host/HostTerminal.h"
 #include "platform/host/TerminalModes.h"
 #include "shell/MainMenu.h"
@@ -24,7 +26,8 @@ constexpr int usageError = 2;
 // The terminal is taken over only inside this function, so every way out of it, a return or an
 // exception, has given the terminal back before main() goes on.
 int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& line,
-                  zephyra::DriveMap drives, std::string commandTail) {
+                  zephyra::DriveMap drives, std::string commandTail,
+                  zephyra::PrinterDestination printerDestination) {
     using namespace zephyra;
     const int diskDrives = drives.diskDrives();
     HostFileSystem files(std::move(drives));
@@ -34,7 +37,10 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostClock clock;
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
-    Platform platform{display, keyboard, clock, speaker, equipment, files, std::move(commandTail)};
+    const char* searchPath = std::getenv("PATH");
+    HostPrinter printer(std::move(printerDestination), searchPath ? searchPath : "");
+    Platform platform{display, keyboard, clock, speaker, equipment, files, std::move(commandTail),
+                      printer};
     Context ctx(platform);
     return runProgram(ctx);
 }
@@ -73,7 +79,8 @@ int main(int argc, char** argv) {
         return usageError;
     }
     try {
-        return runOnTerminal(modes, line, std::move(drives), std::move(commandTail));
+        return runOnTerminal(modes, line, std::move(drives), std::move(commandTail),
+                             zephyra::printerDestination(line.printer));
     } catch (const zephyra::HostSignal& signal) {
         return 128 + signal.signalNumber;
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Key.h"
 #include "platform/VideoMemory.h"
@@ -22,6 +23,9 @@ class Keyboard {
     virtual ~Keyboard() = default;
     // Returns at once: the next key typed, or Key() when none is waiting.
     virtual Key poll() = 0;
+    // As poll(), but an Esc that still waits to see whether a key sequence follows counts at
+    // once: for work that looks at the keyboard between two steps and stops on Esc.
+    virtual Key pollNow() { return poll(); }
     // Sleeps until a key is waiting or timeoutMs have passed; never consumes a key.
     virtual void waitForKey(int timeoutMs) = 0;
 };
@@ -49,6 +53,37 @@ class Equipment {
     virtual std::uint16_t equipmentWord() = 0;  // bits 4-5 video, bits 6-7 diskette drives - 1
 };
 
+// The printer. Each print is one job: its output is sent piece by piece, then the job is ended.
+class Printer {
+  public:
+    enum class Job { Done, Sending, Failed };
+
+    virtual ~Printer() = default;
+    // Sends the next piece of the print; the first piece begins the job. False when the printer
+    // did not take all of it: the same piece is to be sent again, and the printer goes on from
+    // where it stopped.
+    virtual bool send(std::string_view output) = 0;
+    // Ends the job so that its output reaches the printer, waiting up to waitMs for that.
+    // Sending: it is still on its way (call again). Failed: it did not get there, and the next
+    // call sends the whole job again.
+    virtual Job finish(int waitMs) = 0;
+    // Gives the job up: output still on its way is stopped, output not yet handed on is dropped.
+    virtual void cancel() = 0;
+};
+
+// A host without a printer: it is never ready.
+class AbsentPrinter final : public Printer {
+  public:
+    bool send(std::string_view) override { return false; }
+    Job finish(int) override { return Job::Failed; }
+    void cancel() override {}
+};
+
+inline Printer& absentPrinter() {
+    static AbsentPrinter none;
+    return none;
+}
+
 // Every service the program takes from the host, handed to the program context at start-up.
 struct Platform {
     Display& display;
@@ -58,6 +93,7 @@ struct Platform {
     Equipment& equipment;
     FileSystem& files;
     std::string commandTail;
+    Printer& printer = absentPrinter();
 };
 
 }  // namespace zephyra

@@ -95,6 +95,11 @@ class Screen {
     void waitAnyKey();
     // The one wait without the clock: the last key before the program stops on a cleared screen.
     void waitAnyKeyWithoutClock();
+    // One poll that does not wait, between two pieces of work: the key typed, or Key() when none.
+    // A lone Esc counts at once.
+    Key pollKey() { return keyboard_.pollNow(); }
+    // Shows the screen with the clock brought up to date, for a loop that waits elsewhere.
+    void showWhileWaiting();
     bool askYesNo();      // true for Y or y, false for N or n; everything else is ignored
     bool waitRetryKey();  // true for Enter, false for Esc
     void present();

@@ -16,13 +16,19 @@ Key Screen::nextKey(ClockWhileWaiting clock) {
         const Key key = keyboard_.poll();
         if (!key.none()) return key;
         if (clock == ClockWhileWaiting::Runs) {
-            const ConsoleState wanted = console_;
-            refreshClock();
-            console_ = wanted;
+            showWhileWaiting();
+        } else {
+            present();
         }
-        present();
         keyboard_.waitForKey(clock_.millisToNextSecond());
     }
+}
+
+void Screen::showWhileWaiting() {
+    const ConsoleState wanted = console_;
+    refreshClock();
+    console_ = wanted;
+    present();
 }
 
 Key Screen::waitKey() {

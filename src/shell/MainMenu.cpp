@@ -7,7 +7,9 @@
 #include "extract/ExtractTarget.h"
 #include "find/Find.h"
 #include "platform/Cp437.h"
+#include "print/PrintRange.h"
 #include "screen/KeyTable.h"
+#include "shell/ChangeColours.h"
 #include "shell/ColourSettings.h"
 #include "viewer/CreateFile.h"
 #include "viewer/GridFrame.h"
@@ -87,9 +89,8 @@ struct MenuKey {
 };
 
 constexpr MenuKey menuKeys[] = {
-    {Key::extended(scan::F1), loadExistingFile},
-    {Key::extended(scan::F2), createNewFile},
-    {Key::character(keycode::Esc), confirmQuit},
+    {Key::extended(scan::F1), loadExistingFile},   {Key::extended(scan::F2), createNewFile},
+    {Key::extended(scan::F3), changeColours},      {Key::character(keycode::Esc), confirmQuit},
     {Key::extended(scan::F9), switchToMonochrome},
 };
 
@@ -117,7 +118,7 @@ void startUp(Context& ctx) {
     // Bits 6-7 of the equipment word hold the number of diskette drives less one.
     ctx.shell.diskDrives = ((equipment.equipmentWord() & 0xC0) >> 6) + 1;
     loadColourSettings(ctx);
-    ctx.features = {.printRange = nullptr,
+    ctx.features = {.printRange = printRange,
                     .find = findPrompt,
                     .findAgain = findAgain,
                     .extract = extractByteRange,

@@ -5,6 +5,7 @@
 
 #include "context/Context.h"
 #include "viewer/NumberFormats.h"
+#include "viewer/PositionField.h"
 
 namespace zephyra {
 
@@ -12,44 +13,6 @@ namespace {
 
 constexpr int fieldRow = 11;
 constexpr int fieldFirstColumn = 54;
-
-// The position typed so far: seven buffer places, the first shown at column 54.
-struct Entry {
-    bool hex = false;
-    std::string buffer;
-    int cursorColumn = 0;
-
-    int lastColumn() const { return hex ? 59 : 60; }
-    char& at(int column) { return buffer[static_cast<std::size_t>(column - fieldFirstColumn)]; }
-};
-
-bool acceptsCharacter(bool hex, std::uint8_t c) {
-    if (c >= '0' && c <= '9') return true;
-    return hex && c >= 'A' && c <= 'F';
-}
-
-void showPlace(Screen& screen, Entry& entry, int column) {
-    screen.locate(fieldRow, column);
-    screen.printCodes(std::string(1, entry.at(column)));
-}
-
-void typeCharacter(Screen& screen, Entry& entry, std::uint8_t c) {
-    entry.at(entry.cursorColumn) = static_cast<char>(c);
-    showPlace(screen, entry, entry.cursorColumn);
-    if (entry.cursorColumn < entry.lastColumn()) ++entry.cursorColumn;
-}
-
-// On the last place a character is blanked where the cursor stands; elsewhere the cursor steps
-// back and blanks the place it reaches, the first place becoming "0" instead.
-void deleteCharacter(Screen& screen, Entry& entry) {
-    if (entry.cursorColumn == entry.lastColumn() && entry.at(entry.cursorColumn) != ' ') {
-        entry.at(entry.cursorColumn) = ' ';
-    } else {
-        if (entry.cursorColumn > fieldFirstColumn) --entry.cursorColumn;
-        entry.at(entry.cursorColumn) = entry.cursorColumn == fieldFirstColumn ? '0' : ' ';
-    }
-    showPlace(screen, entry, entry.cursorColumn);
-}
 
 void refuse(Context& ctx, const char* message) {
     Screen& screen = ctx.screen;
@@ -64,13 +27,13 @@ void refuse(Context& ctx, const char* message) {
 }
 
 // The typed position, or nothing when an odd number of hexadecimal digits was typed.
-std::optional<long long> enteredValue(const Entry& entry) {
+std::optional<long long> enteredValue(const PositionField& entry) {
     if (!entry.hex) {
-        const std::string digits = entry.buffer.substr(0, entry.buffer.find(' '));
+        const std::string digits = entry.places.substr(0, entry.places.find(' '));
         return digits.empty() ? 0 : std::stoll(digits);
     }
-    if (entry.buffer == "0      " || entry.buffer == "00     ") return 0;
-    const std::string places = entry.buffer.substr(0, 6);
+    if (entry.places == "0      " || entry.places == "00     ") return 0;
+    const std::string places = entry.places.substr(0, 6);
     const auto last = places.find_last_not_of(' ') + 1;  // 1-based place, 0 when all blank
     if (last % 2 != 0 || last == 0) return std::nullopt;
     return parseHexText(places);
@@ -99,7 +62,8 @@ StartOutcome startPositionPrompt(Context& ctx) {
     Screen& screen = ctx.screen;
     const bool hex = ctx.grid.displayMode == DisplayMode::Hex;
     drawPrompt(ctx, hex);
-    Entry entry{hex, hex ? "00     " : "0      ", hex ? 56 : 55};
+    PositionField entry{
+        hex, fieldRow, fieldFirstColumn, hex ? 59 : 60, hex ? "00     " : "0      ", hex ? 56 : 55};
     for (;;) {
         screen.useWindowColours();
         screen.showCursorAt(fieldRow, entry.cursorColumn);
@@ -109,9 +73,7 @@ StartOutcome startPositionPrompt(Context& ctx) {
             screen.closeWindow();
             return StartOutcome::Cancelled;
         }
-        if (key.is(keycode::Backspace) || key.isScan(scan::Left)) {
-            deleteCharacter(screen, entry);
-        } else if (key.is(keycode::Enter)) {
+        if (key.is(keycode::Enter)) {
             const std::optional<long long> value = enteredValue(entry);
             if (!value) {
                 refuse(ctx, " EVEN NUMBER OF VALUES MUST BE ENTERED  ");
@@ -122,8 +84,8 @@ StartOutcome startPositionPrompt(Context& ctx) {
                 screen.hideCursor();
                 return StartOutcome::Accepted;
             }
-        } else if (key.isChar() && acceptsCharacter(hex, hex ? key.upper() : key.code())) {
-            typeCharacter(screen, entry, hex ? key.upper() : key.code());
+        } else {
+            entry.edit(screen, key);
         }
     }
 }

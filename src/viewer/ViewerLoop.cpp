@@ -103,6 +103,7 @@ Step runFeature(Context& ctx) {
 constexpr auto find = runFeature<&ViewerFeatures::find>;
 constexpr auto findNext = runFeature<&ViewerFeatures::findAgain>;
 constexpr auto extract = runFeature<&ViewerFeatures::extract>;
+constexpr auto print = runFeature<&ViewerFeatures::printRange>;
 
 Step quitQuestion(Context& ctx) {
     if (confirmLeave(ctx) == LeaveAnswer::Stay) return Step::Stay;
@@ -198,6 +199,7 @@ constexpr ViewerKey viewerKeys[] = {
     {Key::extended(scan::PgDn), nextPage, nextPage},
     {Key::extended(scan::PgUp), previousPage, previousPage},
     {Key::extended(scan::F1), stay<toggleEdit>, stay<toggleEdit>},
+    {Key::extended(scan::F2), print, print},
     {Key::extended(scan::F3), reposition, reposition},
     {Key::extended(scan::F4), find, find},
     {Key::extended(scan::F5), findNext, findNext},

@@ -29,6 +29,13 @@ TEST(CommandLine, TakesTheOptionsAndOneFile) {
     EXPECT_TRUE(bare.drives.empty());
 }
 
+TEST(CommandLine, PrinterIsAFileOrACommand) {
+    EXPECT_EQ(parse({"--printer", "out.prn"}).printer, "out.prn");
+    EXPECT_EQ(parse({"--printer=|lp -d office", "x.bin"}).printer, "|lp -d office");
+    EXPECT_EQ(parse({"--printer", "a", "--printer", "b"}).printer, "b") << "the last one counts";
+    EXPECT_FALSE(parse({"x.bin"}).printer);
+}
+
 TEST(CommandLine, FileMayFollowTheEndOfOptions) {
     EXPECT_EQ(parse({"--", "--mono"}).file, "--mono");
     EXPECT_FALSE(parse({"--", "--mono"}).mono);
@@ -42,15 +49,18 @@ TEST(CommandLine, HelpAndVersionEndAtOnce) {
     EXPECT_EQ(parse({"--version", "--help"}).action, CommandLine::Action::Version);
     EXPECT_NE(versionText().find(ZEPHYRA_VERSION), std::string::npos);
     const std::string help = helpText();
-    for (const char* text :
-         {"--drive X=DIR", "--mono", "--quiet", "--help", "--version", "FILE", "Alt+1 to Alt+9"})
+    for (const char* text : {"--drive X=DIR", "--printer DEST", "--mono", "--quiet", "--help",
+                             "--version", "FILE", "Alt+1 to Alt+9"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 
 TEST(CommandLine, RefusesBadCommandLinesWithOneLine) {
     const std::vector<std::vector<std::string_view>> bad = {
-        {"--printer", "PRN"}, {"-m"},      {"--monochrome"},   {"--mono=yes"},
-        {"--help=1"},         {"--drive"}, {"a.bin", "b.bin"}, {"--quiet", "x", "--", "y"},
+        {"--printer"},      {"--printer="},
+        {"--printer", "|"}, {"-m"},
+        {"--monochrome"},   {"--mono=yes"},
+        {"--help=1"},       {"--drive"},
+        {"a.bin", "b.bin"}, {"--quiet", "x", "--", "y"},
     };
     for (const auto& arguments : bad) {
         const CommandLine line = parse(arguments);

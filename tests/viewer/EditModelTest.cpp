@@ -137,16 +137,15 @@ class Sequence {
             return;
         }
         if (choice < 63) {
-            // Keys that change nothing here, prompts left at once with Esc (F5 with nothing to
+            // A key that changes nothing here, prompts left at once with Esc (F5 with nothing to
             // find again asks as F4 does), and the quit question answered N.
-            const std::uint8_t ignored[] = {scan::F2, scan::Home};
-            const std::uint8_t prompts[] = {scan::F4, scan::F5, scan::F9};
+            const std::uint8_t prompts[] = {scan::F2, scan::F4, scan::F5, scan::F9};
             switch (pick(3)) {
                 case 0:
-                    scan(ignored[pick(2)]);
+                    scan(scan::Home);
                     break;
                 case 1:
-                    scan(prompts[pick(3)]);
+                    scan(prompts[pick(4)]);
                     press(Key::character(keycode::Esc));
                     break;
                 default:

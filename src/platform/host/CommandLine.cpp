@@ -45,6 +45,18 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             }
             continue;
         }
+        if (name == "--printer") {
+            if (hasValue) {
+                line.printer = std::string(argument.substr(equals + 1));
+            } else if (i + 1 < arguments.size()) {
+                line.printer = std::string(arguments[++i]);
+            } else {
+                return refused("option '--printer' needs a value FILE or '|COMMAND'");
+            }
+            if (line.printer->empty() || *line.printer == "|")
+                return refused("option '--printer' needs a file name or a command after '|'");
+            continue;
+        }
         bool* flag = name == "--mono" ? &line.mono : name == "--quiet" ? &line.quiet : nullptr;
         if (flag == nullptr && name != "--help" && name != "--version")
             return refused("unknown option '" + std::string(name) + "'");
@@ -60,11 +72,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string helpText() {
-    return R"(Usage: zephyra [--drive X=DIR]... [--mono] [--quiet] [FILE]
+    return R"(Usage: zephyra [--drive X=DIR]... [--printer DEST] [--mono] [--quiet] [FILE]
 A full-screen byte viewer and patcher for the terminal.
 
   --drive X=DIR  show the host directory DIR as drive X: (may be given for
                  several letters; C: is the current directory unless given)
+  --printer DEST where prints go: a file they are appended to, or '|COMMAND',
+                 a command run by /bin/sh that takes each print as one job on
+                 its standard input; without it each print is one job for lp
   --mono         behave as a monochrome display
   --quiet        keep the tones silent instead of ringing the terminal bell
   --help         show this text and end

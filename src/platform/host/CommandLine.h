@@ -10,12 +10,14 @@
 
 namespace zephyra {
 
-// zephyra [--drive X=DIR]... [--mono] [--quiet] [FILE], or --help, or --version.
+// zephyra [--drive X=DIR]... [--printer DEST] [--mono] [--quiet] [FILE], or --help, or
+// --version.
 struct CommandLine {
     enum class Action { Run, Help, Version, Refuse };
 
     Action action = Action::Run;
-    std::vector<std::string> drives;  // each "X=DIR" as given
+    std::vector<std::string> drives;     // each "X=DIR" as given
+    std::optional<std::string> printer;  // a file, or "|COMMAND"
     bool mono = false;
     bool quiet = false;
     std::optional<std::string> file;

@@ -66,8 +66,17 @@ void HostKeyboard::readInput() {
 }
 
 Key HostKeyboard::poll() {
+    // Polled once a printed row: with nothing come since the last look, the system is not asked.
+    if (!decoder_.hasKey() && decoder_.msToDeadline() < 0 && !terminal_.takeEvents()) return Key{};
     checkSignals();
     readInput();
+    return decoder_.take();
+}
+
+Key HostKeyboard::pollNow() {
+    const Key key = poll();
+    if (!key.none() || decoder_.msToDeadline() < 0) return key;
+    decoder_.elapse(KeyDecoder::escTimeoutMs);
     return decoder_.take();
 }
 

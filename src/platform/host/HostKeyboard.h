@@ -19,6 +19,7 @@ class HostKeyboard final : public Keyboard {
 
     // Both throw HostSignal once the host asked the program to end.
     Key poll() override;
+    Key pollNow() override;
     // Sleeps in poll() on the terminal and the signal pipe; returns early on a resize, so that
     // the screen can be shown again at the new size.
     void waitForKey(int timeoutMs) override;

@@ -16,14 +16,21 @@ namespace {
 
 // A signal handler can reach nothing but globals: this is where it leaves the signal number.
 volatile std::sig_atomic_t signalPipeWriteEnd = -1;
+// Set by the handlers when input or a signal arrived, cleared by the keyboard before it looks.
+volatile std::sig_atomic_t hostEventPending = 1;
 
 constexpr int watchedSignals[] = {SIGTERM, SIGHUP, SIGWINCH};
 
 extern "C" void noteSignal(int signalNumber) {
     const int savedErrno = errno;
+    hostEventPending = 1;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipeWriteEnd, &byte, 1);
     errno = savedErrno;
+}
+
+extern "C" void noteInput(int) {
+    hostEventPending = 1;
 }
 
 }  // namespace
@@ -98,9 +105,33 @@ HostTerminal::HostTerminal(const TerminalModes& modes) {
     intrflush(stdscr, FALSE);
     modes.apply();
     def_prog_mode();
+    announceInput();
+}
+
+// The terminal signals input as it arrives (SIGIO), so that a poll between two pieces of work
+// can tell that nothing came without asking the system.
+void HostTerminal::announceInput() {
+    struct sigaction action {};
+    action.sa_handler = noteInput;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGIO, &action, &previousIoAction_);
+    inputFlags_ = ::fcntl(STDIN_FILENO, F_GETFL);
+    inputAnnounced_ = inputFlags_ >= 0 && ::fcntl(STDIN_FILENO, F_SETOWN, ::getpid()) == 0 &&
+                      ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_ | O_ASYNC) == 0;
+    hostEventPending = 1;
+}
+
+bool HostTerminal::takeEvents() {
+    if (!inputAnnounced_) return true;
+    const bool pending = hostEventPending != 0;
+    hostEventPending = 0;
+    return pending;
 }
 
 HostTerminal::~HostTerminal() {
+    if (inputAnnounced_) ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_);
+    sigaction(SIGIO, &previousIoAction_, nullptr);
     curs_set(1);
     endwin();
     delscreen(screen_);

@@ -53,12 +53,20 @@ class HostTerminal {
     // act on nothing the user can see, and are dropped.
     void setKeysDiscarded(bool discarded) { keysDiscarded_ = discarded; }
     bool keysDiscarded() const { return keysDiscarded_; }
+    // Whether input or a signal may have arrived since the last call (always, when the terminal
+    // does not announce its input).
+    bool takeEvents();
 
   private:
+    void announceInput();
+
     SignalPipe signals_;
     struct ::screen* screen_ = nullptr;
     bool linuxConsole_ = false;
     bool keysDiscarded_ = false;
+    bool inputAnnounced_ = false;
+    int inputFlags_ = -1;
+    struct sigaction previousIoAction_ {};
 };
 
 }  // namespace zephyra

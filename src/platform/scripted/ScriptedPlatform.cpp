@@ -48,6 +48,40 @@ Key ScriptedKeyboard::poll() {
     }
 }
 
+bool RecordingPrinter::send(std::string_view output) {
+    ++sends;
+    if (sendsUntilFault_ == 0 && sendFaults_ > 0) {
+        --sendFaults_;
+        ++failedSends;
+        return false;
+    }
+    if (sendsUntilFault_ > 0) --sendsUntilFault_;
+    pending.append(output);
+    return true;
+}
+
+Printer::Job RecordingPrinter::finish(int) {
+    if (waitsLeft_ < 0) waitsLeft_ = sendingWaits_;
+    if (waitsLeft_ > 0) {
+        --waitsLeft_;
+        return Job::Sending;
+    }
+    waitsLeft_ = -1;
+    if (finishFaults_ > 0) {
+        --finishFaults_;
+        return Job::Failed;
+    }
+    jobs.push_back(std::move(pending));
+    pending.clear();
+    return Job::Done;
+}
+
+void RecordingPrinter::cancel() {
+    ++cancels;
+    pending.clear();
+    waitsLeft_ = -1;
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zephyra-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
@@ -99,8 +133,8 @@ HostFileSystem& ScriptedPlatform::files() {
 
 Platform& ScriptedPlatform::platform() {
     if (!platform_)
-        platform_.reset(
-            new Platform{display, keyboard, clock, speaker, equipment, files(), commandTail_});
+        platform_.reset(new Platform{display, keyboard, clock, speaker, equipment, files(),
+                                     commandTail_, printer});
     return *platform_;
 }
 

@@ -73,6 +73,37 @@ class RecordingSpeaker final : public Speaker {
     std::vector<Tone> tones;
 };
 
+// Keeps what was printed, job by job, and fails on request.
+class RecordingPrinter final : public Printer {
+  public:
+    // After `after` more sends that succeed, the next `times` sends fail.
+    void failSends(int after, int times = 1) {
+        sendsUntilFault_ = after;
+        sendFaults_ = times;
+    }
+    // The next `times` job ends fail.
+    void failFinishes(int times) { finishFaults_ = times; }
+    // Each job end first reports `times` waits while the job is still on its way.
+    void keepSending(int times) { sendingWaits_ = times; }
+
+    bool send(std::string_view output) override;
+    Job finish(int waitMs) override;
+    void cancel() override;
+
+    std::vector<std::string> jobs;  // the output of every job that reached the printer
+    std::string pending;            // the output of the job in progress
+    int sends = 0;                  // every send, failed ones included
+    int failedSends = 0;
+    int cancels = 0;
+
+  private:
+    int sendsUntilFault_ = -1;
+    int sendFaults_ = 0;
+    int finishFaults_ = 0;
+    int sendingWaits_ = 0;
+    int waitsLeft_ = -1;
+};
+
 // Keeps the last frame presented, as a terminal would show it.
 class VirtualDisplay final : public Display {
   public:
@@ -135,6 +166,7 @@ class ScriptedPlatform {
     RecordingSpeaker speaker;
     VirtualDisplay display;
     ScriptedEquipment equipment;
+    RecordingPrinter printer;
 
   private:
     TempDir cwd_;

@@ -1,0 +1,205 @@
+#include "platform/host/HostPrinter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
+
+namespace zephyra {
+
+namespace {
+
+// The first executable file called name in the directories of a PATH-like list.
+std::string findProgram(std::string_view name, std::string_view searchPath) {
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t colon = searchPath.find(':', from);
+        std::string dir(searchPath.substr(from, colon - from));
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + std::string(name);
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos) return {};
+        from = colon + 1;
+    }
+}
+
+// A file of nobody's name, gone with its last descriptor.
+int anonymousFile() {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string pattern = std::string(dir) + "/zephyra-print-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0) ::unlink(pattern.c_str());
+    return named;
+}
+
+}  // namespace
+
+PrinterDestination printerDestination(const std::optional<std::string>& option) {
+    if (!option) return {};
+    if (option->starts_with("|")) return {PrinterDestination::Kind::Command, option->substr(1)};
+    return {PrinterDestination::Kind::File, *option};
+}
+
+HostPrinter::HostPrinter(PrinterDestination destination, std::string searchPath, int deviceWaitMs)
+    : destination_(std::move(destination)),
+      searchPath_(std::move(searchPath)),
+      deviceWaitMs_(deviceWaitMs) {
+    // A pipe or FIFO whose reader went away fails the write instead of ending the program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipeAction_);
+}
+
+HostPrinter::~HostPrinter() {
+    cancel();
+    sigaction(SIGPIPE, &previousPipeAction_, nullptr);
+}
+
+bool HostPrinter::openOutput() {
+    if (destination_.kind == PrinterDestination::Kind::File) {
+        // Non-blocking, so that neither a FIFO nobody reads nor a printer device that stopped
+        // taking output can hold the program for ever: both count as not ready.
+        output_ = ::open(destination_.target.c_str(),
+                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        return output_ >= 0;
+    }
+    if (destination_.kind == PrinterDestination::Kind::Spooler) {
+        program_ = findProgram("lp", searchPath_);
+        if (program_.empty()) return false;
+    }
+    output_ = anonymousFile();
+    return output_ >= 0;
+}
+
+bool HostPrinter::send(std::string_view output) {
+    if (output_ < 0 && !openOutput()) return false;
+    while (sentOfPiece_ < output.size()) {
+        const ssize_t written =
+            ::write(output_, output.data() + sentOfPiece_, output.size() - sentOfPiece_);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            struct pollfd watched = {output_, POLLOUT, 0};
+            if (::poll(&watched, 1, deviceWaitMs_) > 0) continue;
+            return false;
+        }
+        if (written <= 0) return false;
+        sentOfPiece_ += static_cast<std::size_t>(written);
+    }
+    sentOfPiece_ = 0;
+    return true;
+}
+
+bool HostPrinter::startJob() {
+    if (::lseek(output_, 0, SEEK_SET) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, output_, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // The job starts with the signals as a fresh process has them, in a process group of its
+    // own that can be stopped whole.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signalNumber : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH})
+        sigaddset(&defaults, signalNumber);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes,
+        static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP));
+    const bool spooler = destination_.kind == PrinterDestination::Kind::Spooler;
+    std::string shell = "/bin/sh", sh = "sh", dashC = "-c", lp = "lp";
+    std::vector<char*> argv;
+    if (spooler) {
+        argv = {lp.data(), nullptr};
+    } else {
+        argv = {sh.data(), dashC.data(), destination_.target.data(), nullptr};
+    }
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, spooler ? program_.c_str() : shell.c_str(), &actions,
+                                   &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) return false;
+    job_ = pid;
+    jobExit_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    return true;
+}
+
+Printer::Job HostPrinter::waitForJob(int waitMs) {
+    int status = 0;
+    if (jobExit_ >= 0) {
+        struct pollfd watched = {jobExit_, POLLIN, 0};
+        if (::poll(&watched, 1, waitMs) <= 0) return Job::Sending;
+        while (::waitpid(job_, &status, 0) < 0 && errno == EINTR) {
+        }
+    } else {
+        // Without process descriptors: look, and rest a little when the job goes on.
+        if (::waitpid(job_, &status, WNOHANG) == 0) {
+            ::usleep(static_cast<useconds_t>(std::min(waitMs, 10)) * 1000);
+            return Job::Sending;
+        }
+    }
+    endJobProcess();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Job::Done : Job::Failed;
+}
+
+void HostPrinter::endJobProcess() {
+    if (jobExit_ >= 0) ::close(jobExit_);
+    jobExit_ = -1;
+    job_ = -1;
+}
+
+Printer::Job HostPrinter::finish(int waitMs) {
+    if (output_ < 0) return Job::Done;
+    if (destination_.kind == PrinterDestination::Kind::File) {
+        closeOutput();
+        return Job::Done;
+    }
+    if (job_ < 0 && !startJob()) return Job::Failed;
+    const Job job = waitForJob(waitMs);
+    if (job == Job::Done) closeOutput();
+    return job;
+}
+
+void HostPrinter::cancel() {
+    if (job_ >= 0) {
+        ::kill(-job_, SIGKILL);
+        ::kill(job_, SIGKILL);
+        while (::waitpid(job_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        endJobProcess();
+    }
+    closeOutput();
+}
+
+void HostPrinter::closeOutput() {
+    if (output_ >= 0) ::close(output_);
+    output_ = -1;
+    sentOfPiece_ = 0;
+}
+
+}  // namespace zephyra

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace zephyra {
+
+// Where the prints of a run go.
+struct PrinterDestination {
+    enum class Kind {
+        File,     // appended to the file
+        Command,  // each print one job on the standard input of a /bin/sh command
+        Spooler,  // each print one job for the system's print spooler, lp
+    };
+    Kind kind = Kind::Spooler;
+    std::string target;  // the file or the command
+};
+
+// The destination that --printer gives: "|COMMAND" or a file; the spooler without it.
+PrinterDestination printerDestination(const std::optional<std::string>& option);
+
+// The printer on the host. A file takes each piece as it is sent. A job is gathered in a
+// temporary file and handed to its command whole when it ends, as the command's standard input:
+// a job that failed can be sent again, and the command never sees half a print. What the command
+// writes goes nowhere, so that the screen stays the program's.
+class HostPrinter final : public Printer {
+  public:
+    // searchPath: where to look for lp, as in PATH. A device or FIFO that takes nothing more for
+    // deviceWaitMs is not ready.
+    HostPrinter(PrinterDestination destination, std::string searchPath, int deviceWaitMs = 5000);
+    ~HostPrinter() override;
+    HostPrinter(const HostPrinter&) = delete;
+    HostPrinter& operator=(const HostPrinter&) = delete;
+
+    bool send(std::string_view output) override;
+    Job finish(int waitMs) override;
+    void cancel() override;
+
+  private:
+    bool openOutput();
+    bool startJob();
+    Job waitForJob(int waitMs);
+    void endJobProcess();
+    void closeOutput();
+
+    PrinterDestination destination_;
+    std::string searchPath_;
+    int deviceWaitMs_;
+    std::string program_;  // the job's program, found when the job begins
+    int output_ = -1;      // the file appended to, or the job's temporary file
+    std::size_t sentOfPiece_ = 0;
+    pid_t job_ = -1;
+    int jobExit_ = -1;  // a descriptor that becomes readable when the job's process ends
+    struct sigaction previousPipeAction_ {};
+};
+
+}  // namespace zephyra

@@ -1,0 +1,327 @@
+#include "print/PrintRange.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "context/Context.h"
+#include "print/PrintLayout.h"
+#include "viewer/NumberFormats.h"
+#include "viewer/PositionField.h"
+#include "viewer/ViewedFile.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr int startRow = 11;
+constexpr int endRow = 12;
+constexpr int fieldColumn = 63;
+// How long one look at a job on its way to the printer may wait before the keyboard is polled.
+constexpr int jobWaitMs = 100;
+
+struct ByteRange {
+    long long start = 0;
+    long long end = 0;
+};
+
+bool hexMode(const Context& ctx) {
+    return ctx.grid.displayMode == DisplayMode::Hex;
+}
+
+std::string lastByteText(const Context& ctx) {
+    return hexMode(ctx) ? formatHexOffset(ctx.viewing.lastByte)
+                        : formatDecimalOffset(ctx.viewing.lastByte);
+}
+
+PositionField startField(bool hex) {
+    return {hex, startRow, fieldColumn, hex ? 68 : 69, hex ? "00     " : "0      ", hex ? 65 : 64};
+}
+
+// The end field starts out with the last byte's position, its digits from the first place on.
+PositionField endField(const Context& ctx) {
+    const bool hex = hexMode(ctx);
+    std::string text =
+        hex ? formatHexOffset(ctx.viewing.lastByte) : std::to_string(ctx.viewing.lastByte);
+    text.erase(0, text.find_first_not_of(' '));
+    text.resize(7, ' ');
+    PositionField field{hex, endRow, fieldColumn, hex ? 68 : 69, text, 0};
+    field.cursorColumn = field.columnAfterDigits();
+    return field;
+}
+
+// The value typed, blanks counting as nothing; nothing for an odd count of hexadecimal digits.
+std::optional<long long> typedValue(const PositionField& field) {
+    if (field.hex) {
+        const std::string places = field.places.substr(0, 6);
+        if ((places.find_last_not_of(' ') + 1) % 2 != 0) return std::nullopt;
+        return parseHexText(places);
+    }
+    long long value = 0;
+    for (const char c : field.places)
+        if (c != ' ') value = value * 10 + (c - '0');
+    return value;
+}
+
+void refuseValue(Context& ctx, const char* message) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(14, 15, 4, 42);
+    screen.useWindowColours();
+    screen.printAt(15, 16, message);
+    screen.printAt(16, 16, "       PRESS ANY KEY TO TRY AGAIN       ");
+    screen.beep();
+    screen.hideCursor();
+    screen.waitAnyKey();
+    screen.closeWindow();
+}
+
+void refuseOrder(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(14, 15, 4, 47);
+    screen.useWindowColours();
+    screen.printAt(15, 16, " ENDING VALUE MUST BE GREATER THAN BEGINNING ");
+    screen.printAt(16, 16, "         PRESS ANY KEY TO TRY AGAIN          ");
+    screen.beep();
+    screen.hideCursor();
+    screen.waitAnyKey();
+    screen.closeWindow();
+}
+
+// A field's value within the file, or nothing after a refusal (the field stays as it was).
+std::optional<long long> validValue(Context& ctx, const PositionField& field) {
+    const std::optional<long long> value = typedValue(field);
+    if (!value) {
+        refuseValue(ctx, " EVEN NUMBER OF VALUES MUST BE ENTERED  ");
+        return std::nullopt;
+    }
+    if (*value > ctx.viewing.lastByte) {
+        refuseValue(ctx, " VALUE ENTERED GREATER THAN FILE LENGTH ");
+        return std::nullopt;
+    }
+    return value;
+}
+
+void drawRangeWindow(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(10, 10, 6, 63);
+    screen.useWindowColours();
+    screen.printAt(startRow, 11,
+                   hexMode(ctx) ? " ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 00       "
+                                : " ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 0        ");
+    screen.printAt(13, 11, "         FIRST BYTE IS 0 - LAST BYTE IS  ");
+    screen.printAt(13, 53, lastByteText(ctx));
+    screen.printAt(14, 11, "                   (PRESS 'Esc' TO CANCEL)                   ");
+}
+
+void showEndField(Screen& screen, const PositionField& field) {
+    screen.printAt(endRow, 11, "   ENTER ENDING BYTE POSITION WITHIN FILE TO PRINT: ");
+    screen.printCodes(field.places);
+}
+
+// The two fields of the range window: the start, then the end, which goes back to the start
+// when it lies before it. Nothing when the window was cancelled with Esc (all windows closed).
+std::optional<ByteRange> enterRange(Context& ctx) {
+    Screen& screen = ctx.screen;
+    drawRangeWindow(ctx);
+    PositionField start = startField(hexMode(ctx));
+    PositionField end;
+    PositionField* active = &start;
+    ByteRange range;
+    for (;;) {
+        screen.useWindowColours();
+        screen.showCursorAt(active->row, active->cursorColumn);
+        const Key key = screen.waitKey();
+        screen.useWindowColours();
+        if (key.is(keycode::Esc)) {
+            screen.closeAllWindows();
+            return std::nullopt;
+        }
+        if (!key.is(keycode::Enter)) {
+            active->edit(screen, key);
+            continue;
+        }
+        const std::optional<long long> value = validValue(ctx, *active);
+        if (!value) continue;
+        if (active == &start) {
+            range.start = *value;
+            end = endField(ctx);
+            showEndField(screen, end);
+            active = &end;
+        } else if (*value < range.start) {
+            refuseOrder(ctx);
+            start.cursorColumn = start.columnAfterDigits();
+            active = &start;
+        } else {
+            range.end = *value;
+            return range;
+        }
+    }
+}
+
+printed::Characters askCharacters(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(12, 13, 4, 44);
+    screen.useWindowColours();
+    screen.printAt(13, 14, "    DO YOU WISH TO PRINT THE CHARACTERS   ");
+    screen.printAt(14, 14,
+                   hexMode(ctx) ? "  CORRESPONDING TO THE HEX VALUES? (Y/N)  "
+                                : " CORRESPONDING TO THE ASCII VALUES? (Y/N) ");
+    screen.hideCursor();
+    const bool printed = screen.askYesNo();
+    screen.closeWindow();
+    return printed ? printed::Characters::Printed : printed::Characters::Left;
+}
+
+// The prompt that stays on the screen while the pages are printed: true for Enter.
+bool printerReady(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(14, 15, 4, 47);
+    screen.useWindowColours();
+    screen.printAt(15, 16, "   PLEASE READY YOUR PRINTER AND PRESS ◄─┘");
+    screen.printAt(16, 16, " PRESS 'Esc' AT ANY TIME TO CANCEL THE PRINT ");
+    screen.playTone(1);
+    screen.hideCursor();
+    return screen.waitRetryKey();
+}
+
+// The printer fault: true for Enter (send again), false for Esc (the print ends).
+bool printerNotReady(Context& ctx) {
+    Screen& screen = ctx.screen;
+    screen.openWindow(15, 6, 3, 67);
+    screen.useWindowColours();
+    screen.printAt(16, 7, " PRINTER NOT READY - PRESS ◄─┘ WHEN CORRECTED OR 'Esc' TO CANCEL ");
+    screen.playTone(1);
+    screen.hideCursor();
+    if (!screen.waitRetryKey()) return false;
+    screen.closeWindow();
+    return true;
+}
+
+// The job of one print. Unless it was ended, leaving its scope gives it up, so that nothing of a
+// print stopped from outside (the program ending) stays half sent.
+class PrintJob {
+  public:
+    explicit PrintJob(Context& ctx) : ctx_(ctx), printer_(ctx.platform.printer) {}
+    ~PrintJob() {
+        if (open_) printer_.cancel();
+    }
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    // False when the print was cancelled in the fault window.
+    bool send(std::string_view output) {
+        while (!printer_.send(output)) {
+            if (!printerNotReady(ctx_)) return giveUp();
+        }
+        return true;
+    }
+
+    // Hands what was sent on to the printer, with the fault window until it gets there or the
+    // print is cancelled. Esc while it is on its way stops it.
+    void end() {
+        while (open_) {
+            switch (printer_.finish(jobWaitMs)) {
+                case Printer::Job::Done:
+                    open_ = false;
+                    return;
+                case Printer::Job::Failed:
+                    if (!printerNotReady(ctx_)) {
+                        giveUp();
+                        return;
+                    }
+                    break;
+                case Printer::Job::Sending:
+                    ctx_.screen.showWhileWaiting();
+                    if (ctx_.screen.pollKey().is(keycode::Esc)) {
+                        giveUp();
+                        return;
+                    }
+                    break;
+            }
+        }
+    }
+
+  private:
+    bool giveUp() {
+        printer_.cancel();
+        open_ = false;
+        return false;
+    }
+
+    Context& ctx_;
+    Printer& printer_;
+    bool open_ = true;
+};
+
+enum class Printing { GoesOn, Ends };
+
+// One page: its header, then its rows, the keyboard polled between two rows. The rows printed
+// before an Esc are sent all the same.
+Printing printPage(Context& ctx, PrintJob& job, std::string& out, long long rowStart,
+                   std::string_view bytes, printed::Characters characters) {
+    const DisplayMode mode = ctx.grid.displayMode;
+    const auto perRow = static_cast<std::size_t>(ctx.grid.bytesPerRow);
+    const std::size_t perPage = perRow * printed::rowsPerPage;
+    out += printed::pageHeader(viewedFileName(ctx), mode, characters);
+    Printing next = Printing::GoesOn;
+    for (std::size_t at = 0; at < bytes.size(); at += perRow) {
+        printed::appendRow(out, rowStart + static_cast<long long>(at), bytes.substr(at, perRow),
+                           mode, characters);
+        if (bytes.size() < perPage && at + perRow >= bytes.size()) {
+            next = Printing::Ends;
+            break;
+        }
+        if (ctx.screen.pollKey().is(keycode::Esc)) {
+            next = Printing::Ends;
+            break;
+        }
+    }
+    if (bytes.empty()) next = Printing::Ends;
+    if (!job.send(out)) return Printing::Ends;
+    return next;
+}
+
+// The pages of the range, widened to whole rows, one file read each.
+void printPages(Context& ctx, PrintJob& job, const ByteRange& range,
+                printed::Characters characters) {
+    const long long perRow = ctx.grid.bytesPerRow;
+    const long long perPage = perRow * printed::rowsPerPage;
+    long long rowStart = range.start / perRow * perRow;
+    long long remaining = range.end / perRow * perRow + perRow - rowStart;
+    std::string out;
+    for (bool firstPage = true; remaining > 0; firstPage = false) {
+        const std::string bytes = readBytes(
+            ctx, rowStart, static_cast<int>(std::min(perPage, remaining)), ViewedFileOp::PrintRead);
+        out.clear();
+        if (!firstPage) out += printed::pageBreak;
+        if (printPage(ctx, job, out, rowStart, bytes, characters) == Printing::Ends) return;
+        rowStart += perPage;
+        remaining -= perPage;
+    }
+}
+
+}  // namespace
+
+void printRange(Context& ctx) {
+    Screen& screen = ctx.screen;
+    const std::optional<ByteRange> range = enterRange(ctx);
+    if (!range) return;
+    screen.closeWindow();
+    const printed::Characters characters = askCharacters(ctx);
+    if (!printerReady(ctx)) {
+        screen.closeAllWindows();
+        return;
+    }
+    PrintJob job(ctx);
+    try {
+        printPages(ctx, job, *range, characters);
+    } catch (const ViewingAbandoned&) {
+        // The pages already printed still go out, as after an Esc between two rows.
+        job.end();
+        throw;
+    }
+    job.end();
+    screen.closeAllWindows();
+}
+
+}  // namespace zephyra

@@ -1,0 +1,200 @@
+#include "platform/host/HostPrinter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/scripted/ScriptedPlatform.h"
+
+namespace zephyra {
+namespace {
+
+namespace fs = std::filesystem;
+using Job = Printer::Job;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeScript(const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// Waits for the job's end; each look waits at most ten seconds on the job itself.
+Job finished(HostPrinter& printer) {
+    Job job = Job::Sending;
+    for (int looks = 0; looks < 6 && job == Job::Sending; ++looks)
+        job = printer.finish(10'000);
+    return job;
+}
+
+// Every byte value, a form feed line and CR LF, as a print holds them.
+std::string allBytes() {
+    std::string bytes = "FILE = C:\\X.BIN\r\n\f\r\n";
+    for (int b = 0; b < 256; ++b)
+        bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+PrinterDestination command(const std::string& text) {
+    return {PrinterDestination::Kind::Command, text};
+}
+
+TEST(HostPrinter, DestinationFromTheOption) {
+    EXPECT_EQ(printerDestination(std::nullopt).kind, PrinterDestination::Kind::Spooler);
+    const PrinterDestination file = printerDestination("out.prn");
+    EXPECT_EQ(file.kind, PrinterDestination::Kind::File);
+    EXPECT_EQ(file.target, "out.prn");
+    const PrinterDestination job = printerDestination("|lpr -P x");
+    EXPECT_EQ(job.kind, PrinterDestination::Kind::Command);
+    EXPECT_EQ(job.target, "lpr -P x");
+}
+
+TEST(HostPrinter, FileGetsEveryPrintAppendedByteForByte) {
+    scripted::TempDir dir;
+    const fs::path out = dir.path() / "out.prn";
+    std::ofstream(out, std::ios::binary) << "before\r\n";
+    HostPrinter printer({PrinterDestination::Kind::File, out.string()}, "");
+    ASSERT_TRUE(printer.send(allBytes()));
+    ASSERT_TRUE(printer.send("second piece\r\n"));
+    EXPECT_EQ(printer.finish(0), Job::Done);
+    ASSERT_TRUE(printer.send("next print\r\n"));
+    EXPECT_EQ(printer.finish(0), Job::Done);
+    EXPECT_EQ(contents(out), "before\r\n" + allBytes() + "second piece\r\nnext print\r\n");
+
+    const fs::path fresh = dir.path() / "fresh.prn";
+    HostPrinter second({PrinterDestination::Kind::File, fresh.string()}, "");
+    ASSERT_TRUE(second.send("x"));
+    EXPECT_EQ(second.finish(0), Job::Done);
+    EXPECT_EQ(contents(fresh), "x") << "a missing file is made";
+}
+
+TEST(HostPrinter, FileThatCannotTakeTheOutputIsNotReady) {
+    scripted::TempDir dir;
+    HostPrinter missingDir({PrinterDestination::Kind::File, (dir.path() / "no/out").string()}, "");
+    EXPECT_FALSE(missingDir.send("x"));
+    EXPECT_FALSE(missingDir.send("x")) << "still not ready on the retry";
+    HostPrinter full({PrinterDestination::Kind::File, "/dev/full"}, "");
+    EXPECT_FALSE(full.send("x"));
+
+    // A FIFO nobody reads fails at once instead of holding the program; one whose reader went
+    // away fails the write instead of ending the program.
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    HostPrinter unread({PrinterDestination::Kind::File, fifo.string()}, "");
+    EXPECT_FALSE(unread.send("x"));
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(unread.send("x"));
+    ::close(reader);
+    EXPECT_FALSE(unread.send("y"));
+}
+
+TEST(HostPrinter, DeviceThatStopsTakingOutputIsNotReadyAndGoesOnWhereItStopped) {
+    scripted::TempDir dir;
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    HostPrinter printer({PrinterDestination::Kind::File, fifo.string()}, "", 0);
+    std::string piece(1 << 20, 'p');  // more than the FIFO holds
+    for (std::size_t i = 0; i < piece.size(); i += 1000)
+        piece[i] = static_cast<char>('a' + i / 1000 % 26);
+    EXPECT_FALSE(printer.send(piece)) << "the FIFO is full and nobody reads";
+    std::string got;
+    char buffer[65536];
+    for (int round = 0; round < 1000 && got.size() < piece.size(); ++round) {
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
+        if (printer.send(piece)) break;
+    }
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(got.size(), piece.size());
+    EXPECT_TRUE(got == piece) << "every byte once, in order";
+    ::close(reader);
+}
+
+TEST(HostPrinter, CommandTakesEachPrintAsOneJobOnItsInput) {
+    scripted::TempDir dir;
+    const fs::path out = dir.path() / "jobs";
+    HostPrinter printer(command("cat >> '" + out.string() + "'; echo noise; echo more >&2"), "");
+    ASSERT_TRUE(printer.send(allBytes()));
+    ASSERT_TRUE(printer.send("$(touch '" + (dir.path() / "ran").string() + "') `id` ;&|'\r\n"));
+    EXPECT_FALSE(fs::exists(out)) << "the job goes out whole at its end";
+    EXPECT_EQ(finished(printer), Job::Done);
+    ASSERT_TRUE(printer.send("second job\r\n"));
+    EXPECT_EQ(finished(printer), Job::Done);
+    EXPECT_EQ(contents(out), allBytes() + "$(touch '" + (dir.path() / "ran").string() +
+                                 "') `id` ;&|'\r\nsecond job\r\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "ran")) << "output is data, never a command";
+}
+
+TEST(HostPrinter, FailedJobIsSentAgainWhole) {
+    scripted::TempDir dir;
+    const fs::path out = dir.path() / "out";
+    const fs::path tried = dir.path() / "tried";
+    // Fails the first time after reading part of its input, works the second time.
+    HostPrinter printer(
+        command("if [ -e '" + tried.string() + "' ]; then cat > '" + out.string() +
+                "'; else head -c 3 >/dev/null; touch '" + tried.string() + "'; exit 3; fi"),
+        "");
+    ASSERT_TRUE(printer.send("first line\r\n"));
+    ASSERT_TRUE(printer.send("second line\r\n"));
+    EXPECT_EQ(finished(printer), Job::Failed);
+    EXPECT_EQ(finished(printer), Job::Done);
+    EXPECT_EQ(contents(out), "first line\r\nsecond line\r\n");
+}
+
+TEST(HostPrinter, SpoolerIsLpFoundOnThePath) {
+    scripted::TempDir dir;
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directory(bin);
+    {
+        HostPrinter printer({}, bin.string() + ":" + (dir.path() / "none").string());
+        EXPECT_FALSE(printer.send("x")) << "no lp: never ready";
+    }
+    const fs::path out = dir.path() / "out";
+    writeScript(bin / "lp", "echo \"$#\" > '" + (dir.path() / "args").string() + "'; cat > '" +
+                                out.string() + "'");
+    HostPrinter printer({}, "/nonexistent:" + bin.string());
+    ASSERT_TRUE(printer.send(allBytes()));
+    EXPECT_EQ(finished(printer), Job::Done);
+    EXPECT_EQ(contents(out), allBytes());
+    EXPECT_EQ(contents(dir.path() / "args"), "0\n") << "lp gets no arguments";
+}
+
+TEST(HostPrinter, JobThatDoesNotEndCanBeGivenUp) {
+    HostPrinter printer(command("exec sleep 600"), "");
+    ASSERT_TRUE(printer.send("x"));
+    EXPECT_EQ(printer.finish(0), Job::Sending);
+    printer.cancel();  // would wait for ten minutes if the job were not stopped
+    ASSERT_TRUE(printer.send("y"));
+    printer.cancel();
+    EXPECT_EQ(printer.finish(0), Job::Done) << "nothing left to send";
+}
+
+TEST(HostPrinter, JobCommandThatReadsNothingStillEnds) {
+    HostPrinter ok(command("true"), "");
+    ASSERT_TRUE(ok.send(std::string(1 << 20, 'x')));
+    EXPECT_EQ(finished(ok), Job::Done);
+    HostPrinter failing(command("exit 1"), "");
+    ASSERT_TRUE(failing.send("x"));
+    EXPECT_EQ(finished(failing), Job::Failed);
+    HostPrinter killed(command("kill -9 $$"), "");
+    ASSERT_TRUE(killed.send("x"));
+    EXPECT_EQ(finished(killed), Job::Failed);
+}
+
+}  // namespace
+}  // namespace zephyra

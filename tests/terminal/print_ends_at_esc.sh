@@ -1,0 +1,49 @@
+# Esc typed while a long print is under way ends it after the next row, without waiting to see
+# whether a key sequence follows the ESC: the print goes to a FIFO whose reader holds off until
+# the Esc is on its way, so the program is still printing when it comes. What went out ends in a
+# whole row.
+source "$(dirname "$0")/support.bash" "$1"
+
+head -c 2000000 /dev/zero | tr '\0' 'Z' >"$WORK/run/big.bin"
+mkfifo "$WORK/printer"
+(
+    exec 3<"$WORK/printer"
+    for ((i = 0; i < 200; i++)); do [[ -e "$WORK/read" ]] && break; sleep 0.05; done
+    cat <&3 >"$WORK/printed.tmp"
+    mv "$WORK/printed.tmp" "$WORK/printed"
+) &
+printf '#!/bin/bash\nexec %q --printer %q big.bin\n' "$ZEPHYRA" "$WORK/printer" >"$WORK/with-printer"
+chmod +x "$WORK/with-printer"
+ZEPHYRA="$WORK/with-printer"
+
+start_zephyra 80 25
+wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
+tm send-keys -t zephyra Enter
+wait_for_text "FILE = C:\\BIG.BIN"
+tm send-keys -t zephyra F2
+wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 0"
+tm send-keys -t zephyra Enter
+wait_for_text "ENTER ENDING BYTE POSITION WITHIN FILE TO PRINT: 1999999"
+tm send-keys -t zephyra Enter
+wait_for_text "DO YOU WISH TO PRINT THE CHARACTERS"
+tm send-keys -t zephyra n
+wait_for_text "PLEASE READY YOUR PRINTER AND PRESS"
+tm send-keys -t zephyra Enter
+tm send-keys -t zephyra Escape
+touch "$WORK/read"
+ready_gone() { ! shows "PLEASE READY"; }
+eventually ready_gone || fail "the print did not end"
+eventually test -e "$WORK/printed" || fail "the printer's reader did not finish"
+
+size=$(stat -c %s "$WORK/printed")
+# What the FIFO held (64 KiB), the rest of the page under way and one row of the next.
+(( size > 0 && size < 80000 )) || fail "$size bytes went out; the whole print is 10,800,000"
+[[ $(tail -c 2 "$WORK/printed" | od -An -c | tr -d ' ') == '\r\n' ]] || fail "no line end at the end"
+[[ $(tail -n 1 "$WORK/printed") =~ ^\ *[0-9,]+\ \ \ (090\ ){9}090\ $'\r'$ ]] ||
+    fail "the last line is not a whole row: $(tail -c 60 "$WORK/printed" | od -c)"
+
+tm send-keys -t zephyra End
+wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
+tm send-keys -t zephyra y
+wait_for_text "F1 = View/Edit/Extract"
+quit_from_menu
