@@ -217,16 +217,18 @@ TEST_F(HostNaming, AliasesKeepTheirFilesWhenNewFilesArrive) {
         SCOPED_TRACE(newcomer);
         std::filesystem::remove_all(root);
         std::filesystem::create_directory(root);
-        for (const std::string& name : made)
-            make(name, name);
+        // The first file is born before all the others, so that it is the first in every order.
+        make(made.front(), made.front());
+        std::vector<std::filesystem::path> earlier{root / made.front()};
+        for (std::size_t i = 1; i < made.size(); ++i) {
+            scripted::writeFileBornAfter(root / made[i], made[i], {earlier.front()});
+            earlier.push_back(root / made[i]);
+        }
         std::map<std::string, std::string> before;
         for (const DirEntry& e : list("C:\\*.*").entries)
             before[e.name] = contentsOf(e.name);
         ASSERT_EQ(before.size(), made.size());
         EXPECT_EQ(before[firstAlias], made.front());
-        std::vector<std::filesystem::path> earlier;
-        for (const std::string& name : made)
-            earlier.push_back(root / name);
         scripted::writeFileBornAfter(root / newcomer, newcomer, earlier);
         const std::vector<DirEntry> after = list("C:\\*.*").entries;
         EXPECT_EQ(after.size(), made.size() + 1);
