@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "extract/ExtractFixture.h"
 #include "platform/host/FaultInjector.h"
@@ -299,6 +300,81 @@ TEST(ExtractTarget, DiskFailuresOfTheLook) {
             })
             .press('x')
             .checkpoint([&] { EXPECT_EQ(run.dump(), grid); });
+        run.runWholeScript();
+    }
+}
+
+// Esc at each level of the target's choice steps back one level (browser, drive box, path prompt
+// to the name field) and from a message window ends the extraction at once; every way out leaves
+// the grid, the file line and the current name as they were.
+TEST(ExtractTarget, EscStepsBackOrEndsFromEveryWindow) {
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;  // up to the window the case begins in
+        int depth;              // the window stack there
+        std::vector<Key> rest;
+        std::vector<int> depths;  // the window stack after each key of rest
+        bool notReady = false;    // the look at the target finds the drive not ready
+    };
+    const auto chars = [](std::string_view text) {
+        std::vector<Key> keys;
+        for (const char c : text)
+            keys.push_back(Key::character(static_cast<std::uint8_t>(c)));
+        return keys;
+    };
+    const auto plus = [](std::vector<Key> a, const std::vector<Key>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Key f9 = Key::extended(scan::F9), f1 = Key::extended(scan::F1),
+              enter = Key::character(keycode::Enter), esc = Key::character(keycode::Esc),
+              driveC = Key::character('c');
+    const std::vector<Key> named = plus({f9}, plus(chars("OUT.BIN"), {enter}));
+    const Case cases[] = {
+        {"the path prompt", named, 2, {esc, esc}, {1, 0}},
+        {"the drive box", {f9, f1}, 2, {esc, esc}, {1, 0}},
+        {"the browser", {f9, f1, driveC}, 3, {esc, esc, esc}, {2, 1, 0}},
+        {"the read-only picked file", {f9, f1, driveC, Key::character('c')}, 4, {esc}, {0}},
+        {"the directory by the name",
+         plus({f9}, plus(chars("DIR.BIN"), {enter, enter})),
+         3,
+         {esc},
+         {0}},
+        {"the path not found", plus(named, plus(chars("NOPE"), {enter})), 3, {esc}, {0}},
+        {"the path not found, back in the path field",
+         plus(named, plus(chars("NOPE"), {enter})),
+         3,
+         {enter, esc, esc},
+         {2, 1, 0}},
+        {"the drive not ready", plus(named, {enter}), 3, {esc}, {0}, true},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run;
+        loadFromCommandLine(run, countingBytes(100));
+        const fs::path root = run.host.driveRoot('C');
+        fs::create_directory(root / "DIR.BIN");
+        run.host.writeFile('C', "RO.BIN", "ro");
+        fs::permissions(root / "RO.BIN", fs::perms::owner_read);
+        std::string grid;
+        run.host.keyboard.checkpoint([&] {
+            grid = run.dump();
+            if (c.notReady)
+                run.host.files().faults().fail(FileOp::Open, FileError::NotReady,
+                                               FaultInjector::Repeat::Once, "OUT");
+        });
+        for (const Key& key : c.keys)
+            run.host.keyboard.press(key);
+        run.host.keyboard.checkpoint(
+            [&] { EXPECT_EQ(run.ctx().screen.windowDepth(), c.depth) << c.name; });
+        for (std::size_t k = 0; k < c.rest.size(); ++k)
+            run.host.keyboard.press(c.rest[k]).checkpoint([&, k] {
+                EXPECT_EQ(run.ctx().screen.windowDepth(), c.depths[k]) << c.name << " key " << k;
+            });
+        run.host.keyboard.checkpoint([&] {
+            EXPECT_EQ(run.dump(), grid) << c.name;
+            EXPECT_EQ(run.ctx().names.fileName, "C:\\DATA.BIN") << c.name;
+            EXPECT_FALSE(fs::exists(root / "OUT.BIN")) << c.name;
+        });
         run.runWholeScript();
     }
 }

@@ -208,15 +208,21 @@ TEST(RangeCopy, HexNeedsAnEvenNumberOfDigits) {
 }
 
 TEST(RangeCopy, EscAnywhereReturnsToTheGridAsItWas) {
-    const std::string escapes[] = {
-        "\x1b",       // the first field
-        "\r\x1b",     // the last field
-        "200\r\x1b",  // the value error window
-        "\r\rn",      // N at the question after a copy
+    struct Case {
+        std::string keys;
+        bool hex = false;
     };
-    for (const std::string& keys : escapes) {
+    const Case escapes[] = {
+        {"\x1b"},           // the first field
+        {"\r\x1b"},         // the last field
+        {"200\r\x1b"},      // the value error window
+        {"1\r\x1b", true},  // the window refusing an odd count of hexadecimal digits
+        {"\r\rn"},          // N at the question after a copy
+    };
+    for (const auto& [keys, hex] : escapes) {
         ProgramRun run;
         loadFromCommandLine(run, countingBytes(100));
+        if (hex) run.host.keyboard.pressScan(scan::F8);
         std::string grid;
         run.host.keyboard.checkpoint([&] { grid = run.dump(); });
         typeTarget(run, "OUT.BIN");
