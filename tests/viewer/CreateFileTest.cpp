@@ -284,6 +284,31 @@ TEST(CreateFile, GivingUpAfterTheOldFileWasDeletedLeavesNoFile) {
     run.run();
 }
 
+// A new file's viewing given up before its first page was shown leaves nothing for the next
+// one: a file loaded next is viewed with edit mode off.
+TEST(CreateFile, NewFileGivenUpAtItsFirstPageLeavesTheNextViewingInViewMode) {
+    ProgramRun run;
+    run.host.writeFile('C', "DATA.BIN", "data");
+    run.host.keyboard.checkpoint([&] {
+        run.host.files().faults().fail(FileOp::Read, FileError::NotReady,
+                                       FaultInjector::Repeat::Once, "NEW.BIN");
+    });
+    createFrom(run, "NEW.BIN", "");
+    run.host.keyboard.checkpoint([&] { EXPECT_EQ(run.text(12, 7, 16), "  DISK NOT READY"); })
+        .press(keycode::Esc)
+        .pressScan(scan::F1)
+        .type(std::string(7, '\b'))
+        .type("DATA.BIN")
+        .press(keycode::Enter)
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(4, 1, 18), "FILE = C:\\DATA.BIN");
+            EXPECT_FALSE(run.ctx().edit.editOn);
+            EXPECT_EQ(run.row(5), std::string(80, ' '));
+        });
+    run.run();
+}
+
 // Esc in the path prompt is a step back into the name field, name and cursor as they were; Esc
 // there leaves the file name as it was.
 TEST(CreateFile, EscStepsBackFromThePathToTheName) {
