@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/HostSignal.h"
 #include "platform/host/FaultInjector.h"
 #include "viewer/Backup.h"
 #include "viewer/ViewerFixture.h"
@@ -164,6 +165,19 @@ TEST(Backup, GivenUpCopyLeavesNoBackup) {
             });
         run.run();
     }
+}
+
+// The host ending the run while a copy failure waits for its key leaves no partial backup.
+TEST(Backup, CopyEndedByTheHostLeavesNoBackup) {
+    ProgramRun run;
+    run.host.keyboard.checkpoint([&] { faults(run).shortWrite(100, "KVB"); });
+    loadAndAnswer(run, countingBytes(12000), 'Y');
+    run.host.keyboard.checkpoint([&] {
+        EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "DATA.KVB"));
+        throw HostSignal{1};
+    });
+    EXPECT_THROW(run.run(), HostSignal);
+    EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"DATA.BIN"});
 }
 
 // A backup that would be the file itself, by its name or through a link, is never made.
