@@ -85,13 +85,14 @@ class UnfinishedBackup {
 BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
     FileSystem& files = ctx.platform.files;
     const FileHandle viewed = *ctx.viewing.viewedFile;
-    files.deleteFile(backupName);  // an earlier backup, if there is one
     UnfinishedBackup backup(files, backupName);
     const auto giveUp = [&] {
         ctx.screen.closeAllWindows();
         return BackupOutcome::GivenUp;
     };
     if (!copyStep(ctx, [&] {
+            // An earlier backup goes first, also on a retry after the user put it right.
+            files.deleteFile(backupName);
             const FileResult<FileHandle> opened = files.open(backupName, OpenMode::CreateNew);
             if (opened.ok()) backup.handle = opened.value;
             return opened.error;

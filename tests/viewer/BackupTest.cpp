@@ -135,6 +135,30 @@ TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
     }
 }
 
+// An earlier backup that cannot be replaced is reported; once the user has put it right, Enter
+// replaces it.
+TEST(Backup, EarlierBackupPutRightIsReplacedOnRetry) {
+    ProgramRun run;
+    const fs::path old = run.host.writeFile('C', "DATA.KVB", "old backup");
+    fs::permissions(old, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    loadAndAnswer(run, "abc", 'y');
+    run.host.keyboard
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(14, 8, 59),
+                      "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
+            EXPECT_EQ(onDisk(old), "old backup");
+            fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
+        })
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            expectEditOn(run, true);
+            EXPECT_TRUE(run.ctx().edit.backupDone);
+            EXPECT_EQ(onDisk(old), "abc");
+        });
+    run.run();
+}
+
 // A backup given up, or stopped by a full disk, leaves no file of the backup's name.
 TEST(Backup, GivenUpCopyLeavesNoBackup) {
     for (const bool full : {true, false}) {
