@@ -85,14 +85,16 @@ class UnfinishedBackup {
 BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
     FileSystem& files = ctx.platform.files;
     const FileHandle viewed = *ctx.viewing.viewedFile;
+    // An earlier backup goes first, and again on a retry once the user has put it right; a file
+    // that took its name when it was gone is no earlier backup.
+    const std::optional<FileIdentity> earlier = files.identify(backupName);
     UnfinishedBackup backup(files, backupName);
     const auto giveUp = [&] {
         ctx.screen.closeAllWindows();
         return BackupOutcome::GivenUp;
     };
     if (!copyStep(ctx, [&] {
-            // An earlier backup goes first, also on a retry after the user put it right.
-            files.deleteFile(backupName);
+            if (earlier && files.identify(backupName) == earlier) files.deleteFile(backupName);
             const FileResult<FileHandle> opened = files.open(backupName, OpenMode::CreateNew);
             if (opened.ok()) backup.handle = opened.value;
             return opened.error;

@@ -159,6 +159,28 @@ TEST(Backup, EarlierBackupPutRightIsReplacedOnRetry) {
     run.run();
 }
 
+// A retry deletes only the earlier backup itself, never a file that took its name once it was
+// gone (a host name differing only in case).
+TEST(Backup, RetryNeverDeletesAFileThatTookTheBackupsName) {
+    ProgramRun run;
+    run.host.writeFile('C', "DATA.KVB", "old backup");
+    const fs::path other = run.host.writeFile('C', "data.kvb", "someone else's");
+    loadAndAnswer(run, "abc", 'y');
+    run.host.keyboard.press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(14, 8, 16), "  DISK NOT READY");
+            EXPECT_EQ(onDisk(other), "someone else's");
+        })
+        .press(keycode::Esc)
+        .checkpoint([&] {
+            expectEditOn(run, false);
+            EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                      (std::vector<std::string>{"DATA.BIN", "data.kvb"}));
+            EXPECT_EQ(onDisk(other), "someone else's");
+        });
+    run.run();
+}
+
 // A backup given up, or stopped by a full disk, leaves no file of the backup's name.
 TEST(Backup, GivenUpCopyLeavesNoBackup) {
     for (const bool full : {true, false}) {
