@@ -58,6 +58,8 @@ void drawMenuWindow(Context& ctx) {
 
 void resetPerFileState(Context& ctx) {
     ctx.edit = EditState{};
+    // A new file's viewing given up before its first page leaves no edit mode for the next one.
+    ctx.viewing.editAfterCreate = false;
     ctx.find.searchBytes.clear();
     ctx.find.findState = 0;
     ctx.screen.forgetWindows();

@@ -54,25 +54,49 @@ bool copyStep(Context& ctx, Step step) {
     }
 }
 
+// The backup while it is being written: however the copy ends before it is kept, by a key in an
+// error window or by the host ending the run while one waits, it is closed and deleted.
+class UnfinishedBackup {
+  public:
+    UnfinishedBackup(FileSystem& files, const std::string& name) : files_(files), name_(name) {}
+    ~UnfinishedBackup() {
+        if (!handle) return;
+        files_.close(*handle);
+        files_.deleteFile(name_);
+    }
+    UnfinishedBackup(const UnfinishedBackup&) = delete;
+    UnfinishedBackup& operator=(const UnfinishedBackup&) = delete;
+
+    void keep() {
+        files_.close(*handle);
+        handle.reset();
+    }
+
+    std::optional<FileHandle> handle;
+
+  private:
+    FileSystem& files_;
+    const std::string& name_;
+};
+
 // The copy is made as a new file, so that it can never be an old file's longer remains or, through
 // a link, the file itself; and it is on the disk, directory entry and all, before the first byte
 // of the file is changed. A copy given up leaves nothing behind.
 BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
     FileSystem& files = ctx.platform.files;
     const FileHandle viewed = *ctx.viewing.viewedFile;
-    files.deleteFile(backupName);  // an earlier backup, if there is one
-    std::optional<FileHandle> backup;
+    // An earlier backup goes first, and again on a retry once the user has put it right; a file
+    // that took its name when it was gone is no earlier backup.
+    const std::optional<FileIdentity> earlier = files.identify(backupName);
+    UnfinishedBackup backup(files, backupName);
     const auto giveUp = [&] {
-        if (backup) {
-            files.close(*backup);
-            files.deleteFile(backupName);
-        }
         ctx.screen.closeAllWindows();
         return BackupOutcome::GivenUp;
     };
     if (!copyStep(ctx, [&] {
+            if (earlier && files.identify(backupName) == earlier) files.deleteFile(backupName);
             const FileResult<FileHandle> opened = files.open(backupName, OpenMode::CreateNew);
-            if (opened.ok()) backup = opened.value;
+            if (opened.ok()) backup.handle = opened.value;
             return opened.error;
         }))
         return giveUp();
@@ -99,18 +123,18 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
             }))
             return giveUp();
         if (!copyStep(ctx, [&] {
-                const FileError error = files.seek(*backup, position);
+                const FileError error = files.seek(*backup.handle, position);
                 return error != FileError::None
                            ? error
-                           : files.write(*backup, std::span(buffer).first(got));
+                           : files.write(*backup.handle, std::span(buffer).first(got));
             }))
             return giveUp();
         if (remaining <= copyChunk) break;
         remaining -= copyChunk;
         position += copyChunk;
     }
-    if (!copyStep(ctx, [&] { return files.flush(*backup); })) return giveUp();
-    files.close(*backup);
+    if (!copyStep(ctx, [&] { return files.flush(*backup.handle); })) return giveUp();
+    backup.keep();
     ctx.edit.backupDone = true;
     ctx.screen.closeAllWindows();
     return BackupOutcome::Done;

@@ -1,5 +1,6 @@
 #include "viewer/CreateFile.h"
 
+#include <optional>
 #include <string>
 
 #include "context/Context.h"
@@ -75,10 +76,15 @@ Removal deleteExisting(Context& ctx) {
     }
 }
 
-Creation createEmpty(Context& ctx) {
+// A new file, or the file the user agreed to overwrite emptied where it could not be deleted;
+// never another file that the name reaches now (a host name differing only in case takes the
+// name of the one deleted): the creation then fails as on a full directory.
+Creation createEmpty(Context& ctx, const std::optional<FileIdentity>& agreed) {
     FileSystem& files = ctx.platform.files;
     for (;;) {
-        const FileResult<FileHandle> created = files.open(ctx.names.fileName, OpenMode::Output);
+        const std::optional<FileIdentity> reached = files.identify(ctx.names.fileName);
+        const OpenMode mode = reached && reached == agreed ? OpenMode::Output : OpenMode::CreateNew;
+        const FileResult<FileHandle> created = files.open(ctx.names.fileName, mode);
         if (created.ok()) {
             files.close(created.value);
             return Creation::Created;
@@ -168,14 +174,16 @@ Resume createNewFile(Context& ctx) {
             return Resume::MenuLoop;
         }
         if (named == Named::CancelledLater) return backToMenu(ctx);
+        std::optional<FileIdentity> agreed;
         if (named == Named::Exists) {
             if (overwriteQuestion(ctx) == Overwrite::No) {
                 backToMenu(ctx);
                 continue;
             }
+            agreed = ctx.platform.files.identify(ctx.names.fileName);
             if (deleteExisting(ctx) == Removal::Cancelled) return backToMenu(ctx);
         }
-        if (createEmpty(ctx) == Creation::Cancelled) return backToMenu(ctx);
+        if (createEmpty(ctx, agreed) == Creation::Cancelled) return backToMenu(ctx);
         return startCreatedFile(ctx);
     }
 }

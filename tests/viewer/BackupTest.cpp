@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/HostSignal.h"
 #include "platform/host/FaultInjector.h"
 #include "viewer/Backup.h"
 #include "viewer/ViewerFixture.h"
@@ -134,6 +135,52 @@ TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
     }
 }
 
+// An earlier backup that cannot be replaced is reported; once the user has put it right, Enter
+// replaces it.
+TEST(Backup, EarlierBackupPutRightIsReplacedOnRetry) {
+    ProgramRun run;
+    const fs::path old = run.host.writeFile('C', "DATA.KVB", "old backup");
+    fs::permissions(old, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    loadAndAnswer(run, "abc", 'y');
+    run.host.keyboard
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(14, 8, 59),
+                      "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
+            EXPECT_EQ(onDisk(old), "old backup");
+            fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
+        })
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            expectEditOn(run, true);
+            EXPECT_TRUE(run.ctx().edit.backupDone);
+            EXPECT_EQ(onDisk(old), "abc");
+        });
+    run.run();
+}
+
+// A retry deletes only the earlier backup itself, never a file that took its name once it was
+// gone (a host name differing only in case).
+TEST(Backup, RetryNeverDeletesAFileThatTookTheBackupsName) {
+    ProgramRun run;
+    run.host.writeFile('C', "DATA.KVB", "old backup");
+    const fs::path other = run.host.writeFile('C', "data.kvb", "someone else's");
+    loadAndAnswer(run, "abc", 'y');
+    run.host.keyboard.press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(14, 8, 16), "  DISK NOT READY");
+            EXPECT_EQ(onDisk(other), "someone else's");
+        })
+        .press(keycode::Esc)
+        .checkpoint([&] {
+            expectEditOn(run, false);
+            EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                      (std::vector<std::string>{"DATA.BIN", "data.kvb"}));
+            EXPECT_EQ(onDisk(other), "someone else's");
+        });
+    run.run();
+}
+
 // A backup given up, or stopped by a full disk, leaves no file of the backup's name.
 TEST(Backup, GivenUpCopyLeavesNoBackup) {
     for (const bool full : {true, false}) {
@@ -164,6 +211,19 @@ TEST(Backup, GivenUpCopyLeavesNoBackup) {
             });
         run.run();
     }
+}
+
+// The host ending the run while a copy failure waits for its key leaves no partial backup.
+TEST(Backup, CopyEndedByTheHostLeavesNoBackup) {
+    ProgramRun run;
+    run.host.keyboard.checkpoint([&] { faults(run).shortWrite(100, "KVB"); });
+    loadAndAnswer(run, countingBytes(12000), 'Y');
+    run.host.keyboard.checkpoint([&] {
+        EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "DATA.KVB"));
+        throw HostSignal{1};
+    });
+    EXPECT_THROW(run.run(), HostSignal);
+    EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"DATA.BIN"});
 }
 
 // A backup that would be the file itself, by its name or through a link, is never made.

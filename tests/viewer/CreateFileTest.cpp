@@ -284,6 +284,70 @@ TEST(CreateFile, GivingUpAfterTheOldFileWasDeletedLeavesNoFile) {
     run.run();
 }
 
+// A new file's viewing given up before its first page was shown leaves nothing for the next
+// one: a file loaded next is viewed with edit mode off.
+TEST(CreateFile, NewFileGivenUpAtItsFirstPageLeavesTheNextViewingInViewMode) {
+    ProgramRun run;
+    run.host.writeFile('C', "DATA.BIN", "data");
+    run.host.keyboard.checkpoint([&] {
+        run.host.files().faults().fail(FileOp::Read, FileError::NotReady,
+                                       FaultInjector::Repeat::Once, "NEW.BIN");
+    });
+    createFrom(run, "NEW.BIN", "");
+    run.host.keyboard.checkpoint([&] { EXPECT_EQ(run.text(12, 7, 16), "  DISK NOT READY"); })
+        .press(keycode::Esc)
+        .pressScan(scan::F1)
+        .type(std::string(7, '\b'))
+        .type("DATA.BIN")
+        .press(keycode::Enter)
+        .press(keycode::Enter)
+        .checkpoint([&] {
+            EXPECT_EQ(run.text(4, 1, 18), "FILE = C:\\DATA.BIN");
+            EXPECT_FALSE(run.ctx().edit.editOn);
+            EXPECT_EQ(run.row(5), std::string(80, ' '));
+        });
+    run.run();
+}
+
+// Only the file the user agreed to overwrite goes: when its name reaches another file once it
+// is deleted (two host names that differ only in case), that file is left whole and the creation
+// is refused.
+TEST(CreateFile, FileThatTakesTheNameOfTheOneDeletedIsNeverEmptied) {
+    ProgramRun run;
+    run.host.writeFile('C', "NEW.BIN", "agreed");
+    const fs::path other = run.host.writeFile('C', "new.bin", "someone else's");
+    createFrom(run, "NEW.BIN", "");
+    run.host.keyboard.press('y')
+        .checkpoint([&] {
+            expectMessage(run, createNotReady, 67);
+            EXPECT_FALSE(fs::exists(run.host.driveRoot('C') / "NEW.BIN"));
+            EXPECT_EQ(onDisk(other), "someone else's");
+        })
+        .press(keycode::Enter)
+        .press(keycode::Esc)
+        .checkpoint([&] {
+            EXPECT_TRUE(menuShown(run));
+            EXPECT_EQ(onDisk(other), "someone else's");
+        });
+    run.run();
+}
+
+// A deletion that fails for another reason goes on to the creation, which empties the file the
+// user agreed to overwrite.
+TEST(CreateFile, FileThatCouldNotBeDeletedIsEmptiedAsAgreed) {
+    ProgramRun run;
+    const fs::path path = run.host.writeFile('C', "NEW.BIN", "agreed");
+    createFrom(run, "NEW.BIN", "");
+    run.host.keyboard
+        .checkpoint([&] { run.host.files().faults().fail(FileOp::Delete, FileError::NotReady); })
+        .press('y')
+        .checkpoint([&] {
+            EXPECT_TRUE(run.ctx().edit.editOn);
+            EXPECT_EQ(onDisk(path), "");
+        });
+    run.run();
+}
+
 // Esc in the path prompt is a step back into the name field, name and cursor as they were; Esc
 // there leaves the file name as it was.
 TEST(CreateFile, EscStepsBackFromThePathToTheName) {
