@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host/CrashGuard.h"
 #include "platform/host/DosNames.h"
 #include "platform/host/FaultInjector.h"
 
@@ -285,6 +286,8 @@ HostFileSystem::HostFileSystem(DriveMap drives)
 HostFileSystem::~HostFileSystem() {
     for (const auto& [handle, file] : files_)
         ::close(file.fd);
+    for (const auto& [id, mode] : clearedModes_)
+        crashGuard::disarmReadOnly(id.device, id.inode);
 }
 
 FaultInjector& HostFileSystem::faults() {
@@ -387,12 +390,14 @@ int HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
         if (saved != clearedModes_.end()) {
             permissions = static_cast<mode_t>(saved->second);
             clearedModes_.erase(saved);
+            crashGuard::disarmReadOnly(id.device, id.inode);
         } else {
             permissions &= static_cast<mode_t>(~S_IWUSR);
         }
     } else {
         if (!isReadOnly(*info)) return findStatus::Found;
         clearedModes_[id] = permissions;
+        crashGuard::armReadOnly(r.dir / *r.host, id.device, id.inode, permissions);
         permissions |= S_IWUSR;
     }
     if (::chmod((r.dir / *r.host).c_str(), permissions) != 0) {
@@ -413,6 +418,7 @@ FileError HostFileSystem::deleteFile(std::string_view name) {
     if (isReadOnly(*info)) return FileError::AccessError;
     if (::unlink((r.dir / *r.host).c_str()) != 0) return kindOf(errno, Access::Writing);
     clearedModes_.erase(FileId{info->device, info->inode});
+    crashGuard::disarmReadOnly(info->device, info->inode);
     return FileError::None;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/host/CrashGuard.h"
 #include "platform/host/Curses.h"
 
 namespace zephyra {
@@ -17,7 +19,20 @@ namespace {
 // A signal handler can reach nothing but globals: this is where it leaves the signal number.
 volatile std::sig_atomic_t signalPipeWriteEnd = -1;
 
-constexpr int watchedSignals[] = {SIGTERM, SIGHUP, SIGWINCH};
+// Every signal whose default would end the program at once, leaving a file unprotected and the
+// terminal raw, ends it the orderly way instead; a crash is left to the crash guard. The real-time
+// signals follow the fixed ones.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1,
+                                 SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF,
+                                 SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,    SIGSTKFLT};
+
+std::vector<int> watchedSignals() {
+    std::vector<int> watched(std::begin(endingSignals), std::end(endingSignals));
+    for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime)
+        watched.push_back(realTime);
+    watched.push_back(SIGWINCH);
+    return watched;
+}
 
 extern "C" void noteSignal(int signalNumber) {
     const int savedErrno = errno;
@@ -36,14 +51,16 @@ SignalPipe::SignalPipe() {
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    static_assert(std::size(watchedSignals) == signalCount);
-    for (std::size_t i = 0; i < std::size(watchedSignals); ++i)
-        sigaction(watchedSignals[i], &action, &previous_[i]);
+    for (const int signalNumber : watchedSignals()) {
+        struct sigaction before {};
+        sigaction(signalNumber, &action, &before);
+        previous_.emplace_back(signalNumber, before);
+    }
 }
 
 SignalPipe::~SignalPipe() {
-    for (std::size_t i = 0; i < std::size(watchedSignals); ++i)
-        sigaction(watchedSignals[i], &previous_[i], nullptr);
+    for (const auto& [signalNumber, before] : previous_)
+        sigaction(signalNumber, &before, nullptr);
     signalPipeWriteEnd = -1;
     ::close(fds_[0]);
     ::close(fds_[1]);
@@ -107,9 +124,11 @@ HostTerminal::HostTerminal() {
     modes.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
     def_prog_mode();
+    crashGuard::keepTerminal(saved_);
 }
 
 HostTerminal::~HostTerminal() {
+    crashGuard::releaseTerminal();
     curs_set(1);
     endwin();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
