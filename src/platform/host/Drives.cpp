@@ -70,8 +70,18 @@ std::string dosPath(char letter, const fs::path& root, const fs::path& file) {
 
 }  // namespace
 
+std::string argumentExcerpt(std::string_view argument) {
+    constexpr std::size_t shown = 80;
+    if (argument.size() <= shown) return std::string(argument);
+    // A cut never splits a UTF-8 sequence: it backs off to the start of the character.
+    std::size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(argument[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(argument.substr(0, cut)) + "...";
+}
+
 std::string mountDriveOption(DriveMap& drives, std::string_view option) {
-    const std::string prefix = "--drive " + std::string(option) + ": ";
+    const std::string prefix = "--drive " + argumentExcerpt(option) + ": ";
     if (option.size() < 3 || option[1] != '=') return prefix + "expected X=DIR";
     if (!isDriveLetter(option[0])) return prefix + "the drive letter must be one of A to Z";
     const char letter = driveLetter(option[0]);

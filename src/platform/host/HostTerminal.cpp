@@ -11,6 +11,7 @@
 
 #include "platform/host/CrashGuard.h"
 #include "platform/host/Curses.h"
+#include "platform/host/TerminalType.h"
 
 namespace zephyra {
 
@@ -94,19 +95,13 @@ HostTerminal::HostTerminal() {
     tcgetattr(STDIN_FILENO, &saved_);
     const char* term = std::getenv("TERM");
     linuxConsole_ = term != nullptr && std::string_view(term).starts_with("linux");
+    // The size is the terminal's own, whatever LINES and COLUMNS in the environment say.
+    use_env(FALSE);
+    use_tioctl(TRUE);
+    if (std::string problem = terminalTypeProblem(); !problem.empty())
+        throw std::runtime_error(std::move(problem));
     screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ == nullptr) {
-        throw std::runtime_error(std::string("the terminal type '") +
-                                 (term != nullptr ? term : "") + "' is not known");
-    }
-    // Without cursor addressing nothing of the screen could be shown.
-    const char* cursorAddress = tigetstr("cup");
-    if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
-        endwin();
-        delscreen(screen_);
-        throw std::runtime_error(std::string("the terminal type '") +
-                                 (term != nullptr ? term : "") + "' cannot place the cursor");
-    }
+    if (screen_ == nullptr) throw std::runtime_error("the terminal cannot be started");
     raw();
     noecho();
     nonl();
