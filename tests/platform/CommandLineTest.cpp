@@ -82,6 +82,10 @@ TEST(CommandLine, ErrorLinesQuoteAtMostEightyCharactersOfAnArgument) {
     EXPECT_NE(errors[0].find("'--" + std::string(78, 'x') + "...'"), std::string::npos);
     EXPECT_NE(errors[3].find("'--" + std::string(77, 'x') + "...'"), std::string::npos);
     EXPECT_EQ(argumentExcerpt(std::string(80, 'y')), std::string(80, 'y'));
+    // Control characters would end the line or drive the terminal.
+    EXPECT_NE(parse({"--x\n\x1b[2J\x7f"}).error.find("'--x??[2J?'"), std::string::npos);
+    EXPECT_TRUE(prepareDrives(parse({"--drive", "\r=/"}), drives, tail)
+                    .starts_with("zephyra: --drive ?=/: "));
 }
 
 TEST(CommandLine, PrepareDrivesMountsAndTranslatesTheFile) {

@@ -8,7 +8,7 @@
 namespace zephyra {
 
 // An argument as an error line shows it: its first 80 characters, and "..." when there is more,
-// so that a huge argument cannot flood the terminal.
+// so that a huge argument cannot flood the terminal; control characters show as "?".
 std::string argumentExcerpt(std::string_view argument);
 
 // "X=DIR": mounts DIR (must exist and be a directory) as drive X:. Returns an error message for
