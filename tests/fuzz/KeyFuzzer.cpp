@@ -251,8 +251,8 @@ class Checker {
     }
 
     // No file is created, deleted or changed; only a read-only attribute may be cleared, and
-    // only while its file is being loaded or viewed. Edit mode, once it writes, compares the viewed file with
-    // the model of the bytes typed here instead of with the first tree.
+    // only while its file is being loaded or viewed. Edit mode, once it writes, compares the viewed
+    // file with the model of the bytes typed here instead of with the first tree.
     void checkFiles(const Observation& now) {
         const Tree tree = treeOf(run_);
         if (tree.size() != initial_.size()) fail("[files] a file was created or deleted");
@@ -376,8 +376,8 @@ Session generate(std::uint64_t seed, int length) {
             continue;
         } else if (roll < 88) {
             // Loading one of the fixture's files, as the main menu takes it.
-            constexpr const char* names[] = {"DATA.BIN", "RO.BIN", "BIG.BIN", "EMPTY.BIN",
-                                             "SUB\\INNER.BIN", "LONGNA~1.DAT"};
+            constexpr const char* names[] = {"DATA.BIN",  "RO.BIN",         "BIG.BIN",
+                                             "EMPTY.BIN", "SUB\\INNER.BIN", "LONGNA~1.DAT"};
             actions.push_back(keyAction(Key::extended(scan::F1)));
             for (const char c : std::string_view(names[below(std::size(names))]))
                 actions.push_back(keyAction(Key::character(static_cast<std::uint8_t>(c))));
@@ -393,6 +393,11 @@ Session generate(std::uint64_t seed, int length) {
             action.op = faultOps[below(std::size(faultOps))];
             action.error = faultKinds[below(std::size(faultKinds))];
             action.untilCleared = below(4) == 0;
+            // An attribute change that finds no file means the file has gone, and giving its
+            // attribute back rightly ends there; the fixture's files never go.
+            if (action.op == FileOp::SetAttr &&
+                (action.error == FileError::NotFound || action.error == FileError::PathNotFound))
+                action.error = FileError::NotReady;
         } else if (roll < 97) {
             action.kind = Action::Kind::ClearFaults;
         } else {
