@@ -75,6 +75,8 @@ struct Tree {
         fs::create_symlink("..", drive / "UP");
         fs::create_symlink("../..", drive / "SUB" / "BACK");
         fs::create_symlink(".", drive / "SUB" / "SELF");
+        fs::create_symlink("..", drive / "SUB" / "UPC");  // inside C: but above D:
+        fs::create_symlink("../FILE.BIN", drive / "SUB" / "CFILE.BIN");
     }
 
     // Every entry below dir, links not followed: its kind, permissions, size and content.
@@ -99,15 +101,13 @@ struct Tree {
         return out;
     }
 
-    // The regular files of the drives, by identity.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> insideFiles() const {
+    // The regular files below dir, by identity.
+    static std::set<std::pair<std::uint64_t, std::uint64_t>> filesBelow(const fs::path& dir) {
         std::set<std::pair<std::uint64_t, std::uint64_t>> out;
-        for (const fs::path& dir : {drive, current}) {
-            for (const auto& [path, entry] : snapshot(dir)) {
-                struct stat st {};
-                if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                    out.emplace(st.st_dev, st.st_ino);
-            }
+        for (const auto& [path, entry] : snapshot(dir)) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                out.emplace(st.st_dev, st.st_ino);
         }
         return out;
     }
@@ -135,13 +135,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drives.roots['D' - 'A'] = t.drive / "SUB";
     drives.currentDirectory = t.current;
     const std::string_view path(reinterpret_cast<const char*>(data + 1), size - 1);
+    // The directory the path's drive stands for, which nothing it reaches may lie outside.
+    fs::path reach = t.current;
+    if (path.size() >= 2 && path[1] == ':') {
+        if (path[0] == 'c' || path[0] == 'C') reach = t.drive;
+        if (path[0] == 'd' || path[0] == 'D') reach = t.drive / "SUB";
+    }
     {
         HostFileSystem files(std::move(drives));
         const auto checkOpened = [&](FileResult<FileHandle> opened) {
             if (!opened.ok()) return;
             const std::optional<FileIdentity> id = files.identify(opened.value);
             FUZZ_CHECK(id.has_value());
-            FUZZ_CHECK(t.insideFiles().contains({id->device, id->inode}));
+            FUZZ_CHECK(Tree::filesBelow(reach).contains({id->device, id->inode}));
             std::uint8_t byte = 0;
             [[maybe_unused]] const auto got = files.read(opened.value, std::span(&byte, 1));
             files.close(opened.value);
