@@ -165,6 +165,8 @@ class Checker {
             c.windowsOpened += now.depth - previous_->depth;
         if (now.viewing && !(previous_ && previous_->viewing)) ++c.viewings;
         c.deepestStack = std::max(c.deepestStack, now.depth);
+        for (const SavedWindow& w : now.windows)
+            c.windowShapes.emplace(w.top, w.left, w.height, w.width);
         previous_ = std::move(now);
     }
 

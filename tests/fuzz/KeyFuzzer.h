@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -49,6 +51,7 @@ std::vector<Action> shrink(std::uint64_t seed, std::vector<Action> actions,
 struct Coverage {
     long long sequences = 0, keys = 0, keysTaken = 0, faults = 0, viewings = 0, windowsOpened = 0;
     int deepestStack = 0;
+    std::set<std::tuple<int, int, int, int>> windowShapes;  // top, left, height, width
 };
 Coverage& coverage();
 

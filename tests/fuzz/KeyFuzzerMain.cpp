@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     const Coverage& c = coverage();
     std::cout << "key fuzzer: " << c.sequences << " sequences, " << c.keys << " keys ("
               << c.keysTaken << " taken before the program ended), " << c.faults << " disk faults, "
-              << c.viewings << " viewings, " << c.windowsOpened
-              << " windows opened, deepest window stack " << c.deepestStack
-              << "; no invariant broken\n";
+              << c.viewings << " viewings, " << c.windowsOpened << " windows opened ("
+              << c.windowShapes.size() << " different ones), deepest window stack "
+              << c.deepestStack << "; no invariant broken\n";
     return 0;
 }
