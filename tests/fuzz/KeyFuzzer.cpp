@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -146,6 +148,7 @@ struct Observation {
     std::vector<SavedWindow> windows;  // newest first
     bool viewing = false;
     bool attributeCleared = false;  // a read-only file's attribute is cleared for loading it
+    int keysTaken = 0;
 };
 
 // The invariants, checked at every key wait. New screens add their checks here: edit mode the
@@ -153,10 +156,14 @@ struct Observation {
 // print and colours theirs.
 class Checker {
   public:
-    Checker(ProgramRun& run) : run_(run), initial_(treeOf(run)) {}
+    Checker(ProgramRun& run, std::ostream* screens)
+        : run_(run), initial_(treeOf(run)), screens_(screens) {}
 
     void atKeyWait() {
         Observation now = observe();
+        if (screens_ != nullptr)
+            *screens_ << "--- key wait " << ++waits_ << ", window depth " << now.depth << "\n"
+                      << scripted::screenDump(now.cells);
         checkStack(now);
         if (previous_) checkClosedWindows(*previous_, now);
         checkFiles(now);
@@ -200,6 +207,7 @@ class Checker {
             o.windows.push_back(stack.entries[static_cast<std::size_t>(i)]);
         o.viewing = ctx.viewing.viewedFile.has_value();
         o.attributeCleared = ctx.viewing.attributeCleared;
+        o.keysTaken = run_.host.keyboard.keysTaken();
         return o;
     }
 
@@ -216,11 +224,13 @@ class Checker {
         }
     }
 
-    // When the only change since the last key wait is that the newest windows closed, the cells
-    // they covered are exactly what each had saved.
+    // When the only change one key made is that the newest windows closed, the cells they
+    // covered are exactly what each had saved. (After more keys, one of them may have typed into
+    // the uncovered place.)
     void checkClosedWindows(const Observation& before, const Observation& now) {
         const int closed = before.depth - now.depth;
         if (closed <= 0 || before.depth > WindowStack::capacity) return;
+        if (now.keysTaken - before.keysTaken != 1) return;
         for (int i = 0; i < now.depth; ++i) {
             if (!sameWindow(now.windows[static_cast<std::size_t>(i)],
                             before.windows[static_cast<std::size_t>(i + closed)]))
@@ -275,6 +285,8 @@ class Checker {
     const Tree initial_;
     std::optional<Observation> previous_;
     std::optional<std::string> failure_;
+    std::ostream* screens_;
+    int waits_ = 0;
 };
 
 std::string keyText(Key key) {
@@ -415,10 +427,11 @@ Session generate(std::uint64_t seed, int length) {
     return session;
 }
 
-std::optional<std::string> run(std::uint64_t seed, const std::vector<Action>& actions) {
+std::optional<std::string> run(std::uint64_t seed, const std::vector<Action>& actions,
+                               std::ostream* screens) {
     ProgramRun run;
     buildFixture(run, seed);
-    Checker checker(run);
+    Checker checker(run, screens);
     auto& keys = run.host.keyboard;
     Coverage& c = coverage();
     ++c.sequences;

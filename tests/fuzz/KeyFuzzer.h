@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -40,8 +41,10 @@ struct Session {
 Session generate(std::uint64_t seed, int length);
 
 // Runs the whole program on the scripted platform from start-up with the session's actions,
-// checking every invariant at every checked key wait. The first broken invariant, if any.
-std::optional<std::string> run(std::uint64_t seed, const std::vector<Action>& actions);
+// checking every invariant at every checked key wait. The first broken invariant, if any. With
+// screens, the screen at every checked key wait is written there.
+std::optional<std::string> run(std::uint64_t seed, const std::vector<Action>& actions,
+                               std::ostream* screens = nullptr);
 
 // The shortest action list found that still breaks an invariant of the same kind.
 std::vector<Action> shrink(std::uint64_t seed, std::vector<Action> actions,

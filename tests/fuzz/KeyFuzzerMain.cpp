@@ -1,7 +1,8 @@
 // The key fuzzer: seeded random key sequences through the whole program.
 // Usage: zephyra_keyfuzz [--sequences N] [--length L] [--seed FIRST]
 // Runs seeds FIRST, FIRST+1, ...; a failing seed is printed with the shortest action list that
-// still fails, and the run ends with status 1.
+// still fails, and the run ends with status 1; with ZEPHYRA_KEYFUZZ_SCREENS set, the screens of
+// that shortest run follow.
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
                       << session.actions.size() << "), seed " << seed << ":\n"
                       << describe(shortest) << "which give: " << run(seed, shortest).value_or("?")
                       << '\n';
+            if (std::getenv("ZEPHYRA_KEYFUZZ_SCREENS") != nullptr) run(seed, shortest, &std::cout);
             return 1;
         }
     }
