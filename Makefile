@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all run test clean bench install
+.PHONY: all run test clean bench install fuzz
 
 all: $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -27,6 +27,19 @@ bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZEPHYRA_BENCH=ON -DZEPHYRA_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	bash bench/run.sh $(BUILD)-bench
+
+# Long fuzzing: every libFuzzer target for FUZZ_SECONDS each (clang, both sanitizers), then the key
+# fuzzer for KEYFUZZ_SEQUENCES sessions on the sanitizer build.
+FUZZ_SECONDS ?= 300
+KEYFUZZ_SEQUENCES ?= 20000
+KEYFUZZ_SEED ?= 1000
+fuzz:
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYRA_FUZZ=ON -DZEPHYRA_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DZEPHYRA_SANITIZE=ON
+	cmake --build $(BUILD)-asan -j $(JOBS) --target zephyra_keyfuzz
+	$(BUILD)-asan/tests/zephyra_keyfuzz --sequences $(KEYFUZZ_SEQUENCES) --length 200 --seed $(KEYFUZZ_SEED)
 
 clean:
 	rm -rf $(BUILD)

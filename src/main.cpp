@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -22,6 +24,21 @@
 namespace {
 
 constexpr int usageError = 2;
+
+// Text that cannot be written out (a full disk, a closed file) is an error, not an answer given.
+int printText(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            std::cerr << "zephyra: cannot write to standard output: "
+                      << std::strerror(written < 0 ? errno : EIO) << '\n';
+            return 1;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
 
 // The terminal is taken over only inside this function, so every way out of it, a return or an
 // exception, has given the terminal back before main() goes on.
@@ -56,11 +73,9 @@ int main(int argc, char** argv) {
             std::cerr << line.error << '\n';
             return usageError;
         case zephyra::CommandLine::Action::Help:
-            std::cout << zephyra::helpText();
-            return 0;
+            return printText(zephyra::helpText());
         case zephyra::CommandLine::Action::Version:
-            std::cout << zephyra::versionText();
-            return 0;
+            return printText(zephyra::versionText());
         case zephyra::CommandLine::Action::Run:
             break;
     }

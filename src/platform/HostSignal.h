@@ -2,7 +2,7 @@
 
 namespace zephyra {
 
-// Thrown out of a keyboard wait when the host asks the program to end (SIGTERM, SIGHUP), so that
+// Thrown out of a keyboard wait when the host asks the program to end (SIGTERM, SIGINT...), so that
 // every open file is closed and every protection restored on the way out.
 struct HostSignal {
     int signalNumber = 0;

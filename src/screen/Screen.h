@@ -82,6 +82,7 @@ class Screen {
     void closeWindow();
     void closeAllWindows();
     int windowDepth() const { return stack_.windowDepth; }
+    const WindowStack& windows() const { return stack_; }
     // The main menu and every page read drop the saved images without restoring them.
     void forgetWindows() { stack_.windowDepth = 0; }
     void useWindowColours() { setAttr(colours_.windowAttr()); }

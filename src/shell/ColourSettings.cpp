@@ -12,17 +12,25 @@ namespace zephyra {
 
 namespace {
 
-// A decimal field: leading blanks, an optional sign, digits up to the first other character.
-// A field without digits gives 0.
-long fieldValue(std::string_view field) {
-    std::size_t at = 0;
-    while (at < field.size() && field[at] == ' ')
-        ++at;
+// A decimal field: an optional sign and at least one digit, with blanks before and after and
+// nothing else. Anything else in the field is no number at all.
+std::optional<long> fieldValue(std::string_view field) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!field.empty() && blank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && blank(field.back()))
+        field.remove_suffix(1);
     bool negative = false;
-    if (at < field.size() && (field[at] == '-' || field[at] == '+')) negative = field[at++] == '-';
+    if (!field.empty() && (field.front() == '-' || field.front() == '+')) {
+        negative = field.front() == '-';
+        field.remove_prefix(1);
+    }
+    if (field.empty()) return std::nullopt;
     long value = 0;
-    for (; at < field.size() && field[at] >= '0' && field[at] <= '9'; ++at)
-        value = value * 10 + (field[at] - '0');
+    for (const char c : field) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
     return negative ? -value : value;
 }
 
@@ -53,11 +61,17 @@ std::optional<std::string> readSettingsLine(FileSystem& files) {
 ColourSettings parseSettingsLine(std::string_view line) {
     line = line.substr(0, line.find_first_of("\r\n"));
     if (line.substr(0, 4) == "MONO") return {.monochrome = true};
+    const std::optional<long> combined = fieldValue(field(line, 0));
+    const std::optional<long> data = fieldValue(field(line, 4));
+    const std::optional<long> outline = fieldValue(field(line, 8));
+    // A line that is not three numbers (blank, garbage, a byte-order mark) would otherwise draw
+    // every text black on black: it counts as no settings at all.
+    if (!combined || !data || !outline) return {};
     // Values beyond a byte or a colour number wrap round, as they would in the registers.
     return {.monochrome = false,
-            .combined = wrap(fieldValue(field(line, 0)), 256),
-            .data = wrap(fieldValue(field(line, 4)), 16),
-            .outline = wrap(fieldValue(field(line, 8)), 16)};
+            .combined = wrap(*combined, 256),
+            .data = wrap(*data, 16),
+            .outline = wrap(*outline, 16)};
 }
 
 void loadColourSettings(Context& ctx) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/host/Drives.h"
 #include "platform/scripted/ScriptedPlatform.h"
 
 namespace zephyra {
@@ -69,6 +70,32 @@ TEST(CommandLine, RefusesBadCommandLinesWithOneLine) {
         EXPECT_EQ(line.error.find('\n'), std::string::npos) << line.error;
     }
     EXPECT_NE(parse({"--bogus"}).error.find("'--bogus'"), std::string::npos);
+}
+
+TEST(CommandLine, ErrorLinesQuoteAtMostEightyCharactersOfAnArgument) {
+    const std::string huge = "--" + std::string(100'000, 'x');
+    const std::string hugeDrive = "Q=/" + std::string(100'000, 'd');
+    // A two-byte character across the cut is left out whole.
+    const std::string accented = "--" + std::string(77, 'x') + "\xc3\xa9tail";
+    DriveMap drives;
+    std::string tail;
+    const std::string errors[] = {
+        parse({huge}).error,
+        parse({huge + "=1"}).error,
+        prepareDrives(parse({"--drive", hugeDrive}), drives, tail),
+        parse({accented}).error,
+    };
+    for (const std::string& error : errors) {
+        EXPECT_LT(error.size(), 160u) << error.substr(0, 200);
+        EXPECT_NE(error.find("..."), std::string::npos) << error.substr(0, 200);
+    }
+    EXPECT_NE(errors[0].find("'--" + std::string(78, 'x') + "...'"), std::string::npos);
+    EXPECT_NE(errors[3].find("'--" + std::string(77, 'x') + "...'"), std::string::npos);
+    EXPECT_EQ(argumentExcerpt(std::string(80, 'y')), std::string(80, 'y'));
+    // Control characters would end the line or drive the terminal.
+    EXPECT_NE(parse({"--x\n\x1b[2J\x7f"}).error.find("'--x??[2J?'"), std::string::npos);
+    EXPECT_TRUE(prepareDrives(parse({"--drive", "\r=/"}), drives, tail)
+                    .starts_with("zephyra: --drive ?=/: "));
 }
 
 TEST(CommandLine, PrepareDrivesMountsAndTranslatesTheFile) {

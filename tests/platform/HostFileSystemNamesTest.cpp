@@ -154,6 +154,52 @@ TEST_F(HostNaming, DotDotNeverLeavesTheDrive) {
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "NEW.BIN"));
 }
 
+// Symbolic links, relative or absolute, are followed only while they stay inside the drive: one
+// that leads out is a dangling link, never opened, entered or written through.
+TEST_F(HostNaming, LinksNeverLeadOutOfTheDrive) {
+    namespace fs = std::filesystem;
+    fs::create_directory(temp.path() / "outside");
+    std::ofstream(temp.path() / "outside" / "SECRET.BIN") << "outside";
+    make("SUB/IN.BIN", "inside");
+    fs::create_symlink(temp.path() / "outside", root / "ABSDIR");
+    fs::create_symlink("../outside", root / "RELDIR");
+    fs::create_symlink("../../outside/SECRET.BIN", root / "SUB" / "RELFILE.BIN");
+    fs::create_symlink(temp.path() / "outside" / "SECRET.BIN", root / "ABSFILE.BIN");
+    fs::create_symlink(temp.path() / "outside" / "NEW.BIN", root / "NEWFILE.BIN");
+    fs::create_symlink("SUB/../SUB", root / "INDIR");
+    fs::create_symlink(root / "SUB" / "IN.BIN", root / "INFILE.BIN");
+
+    for (const char* name : {"C:\\ABSDIR\\SECRET.BIN", "C:\\RELDIR\\SECRET.BIN",
+                             "C:\\SUB\\RELFILE.BIN", "C:\\ABSFILE.BIN"}) {
+        EXPECT_FALSE(files->open(name, OpenMode::Read).ok()) << name;
+        EXPECT_FALSE(files->open(name, OpenMode::ReadWrite).ok()) << name;
+        EXPECT_FALSE(files->open(name, OpenMode::Output).ok()) << name;
+        EXPECT_NE(files->setFileAttributes(name, attr::ReadOnly), findStatus::Found) << name;
+        EXPECT_NE(files->deleteFile(name), FileError::None) << name;
+    }
+    EXPECT_FALSE(files->open("C:\\NEWFILE.BIN", OpenMode::Output).ok());
+    EXPECT_FALSE(fs::exists(temp.path() / "outside" / "NEW.BIN"));
+    EXPECT_EQ(list("C:\\ABSDIR\\*.*").status, findStatus::PathNotFound);
+    EXPECT_EQ(list("C:\\RELDIR\\*.*").status, findStatus::PathNotFound);
+    const Listing top = list("C:\\*.*");
+    for (const DirEntry& entry : top.entries) {
+        const bool escapes = entry.name.starts_with("ABS") || entry.name.starts_with("REL") ||
+                             entry.name.starts_with("NEW");
+        EXPECT_EQ(entry.attributes == attr::System, escapes) << entry.name;
+    }
+    {
+        std::ifstream secret(temp.path() / "outside" / "SECRET.BIN");
+        std::string text;
+        secret >> text;
+        EXPECT_EQ(text, "outside");
+    }
+    for (const char* name : {"C:\\INDIR\\IN.BIN", "C:\\INFILE.BIN"}) {
+        const FileResult<FileHandle> opened = files->open(name, OpenMode::Read);
+        EXPECT_TRUE(opened.ok()) << name;
+        files->close(opened.value);
+    }
+}
+
 TEST_F(HostNaming, NewFilesTakeTheDosNameAndExistingOnesKeepTheirs) {
     make("data.bin", "old");
     const FileResult<FileHandle> existing = files->open("C:\\DATA.BIN", OpenMode::Output);

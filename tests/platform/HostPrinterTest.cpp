@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,11 @@ TEST(HostPrinter, FileThatCannotTakeTheOutputIsNotReady) {
     EXPECT_TRUE(unread.send("x"));
     ::close(reader);
     EXPECT_FALSE(unread.send("y"));
+    // The signal of that write is not left waiting either: one pending would end the program as a
+    // SIGPIPE sent from outside does.
+    sigset_t pending;
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
 TEST(HostPrinter, DeviceThatStopsTakingOutputIsNotReadyAndGoesOnWhereItStopped) {

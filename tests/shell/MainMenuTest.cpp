@@ -63,12 +63,14 @@ TEST(MainMenu, SettingsFileGivesTheColours) {
         {"  30  14   9\r\nsecond line ignored", true, 0x1E, 0x1E, 0x09, 0x0E},
         {"MONO", false, 0x70, 0x70, 0x07, 0x07},
         {"MONOCHROME 1 2", false, 0x70, 0x70, 0x07, 0x07},
-        {"mono", true, 0x00, 0x00, 0x00, 0x00},
+        {"mono", true, 0x1E, 0x1E, 0x09, 0x0E},  // not three numbers: the defaults
+        {"\xef\xbb\xbfMONO", true, 0x1E, 0x1E, 0x09, 0x0E},
+        {"\r\n  79  15   4", true, 0x1E, 0x1E, 0x09, 0x0E},
         {"  79  15   4", true, 79, 0x4F, 0x04, 0x0F},
         {"  30  14  14", true, 0x1E, 0x60, 0x0E, 0x0E},  // same colours: black window text
-        {"  47", true, 47, 0x00, 0x00, 0x00},            // missing fields are 0
+        {"  47", true, 0x1E, 0x1E, 0x09, 0x0E},          // missing fields: the defaults
         {" 300  18  -1", true, 44, 0x72, 0x0F, 0x02},    // out of range wraps round
-        {"\x01\xff\x80zz\n", true, 0x00, 0x00, 0x00, 0x00},
+        {"\x01\xff\x80zz\n", true, 0x1E, 0x1E, 0x09, 0x0E},
     };
     for (const Case& c : cases) {
         ProgramRun run;
@@ -106,8 +108,13 @@ TEST(MainMenu, SettingsLineFields) {
     EXPECT_EQ(parseSettingsLine("  30  14   9"), (ColourSettings{false, 30, 14, 9}));
     EXPECT_EQ(parseSettingsLine("MONO"), (ColourSettings{true}));
     EXPECT_EQ(parseSettingsLine("30  14   9  "), (ColourSettings{false, 30, 14, 9}));
-    EXPECT_EQ(parseSettingsLine("  30\r\n  14"), (ColourSettings{false, 30, 0, 0}));
-    EXPECT_EQ(parseSettingsLine(""), (ColourSettings{false, 0, 0, 0}));
+    EXPECT_EQ(parseSettingsLine("+30 14\t -9 "), (ColourSettings{false, 30, 14, 7}));
+    EXPECT_EQ(parseSettingsLine("0000000000000"), (ColourSettings{false, 0, 0, 0}));
+    // Anything but three numbers keeps the defaults.
+    for (const std::string_view line : std::initializer_list<std::string_view>
+         {"", "  30\r\n  14", "  30  14", "  3O  14   9", "3 0   14   9", "  30  -   9",
+          "  30  14 9x ", "Mono  14   9", std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0", 12)})
+        EXPECT_EQ(parseSettingsLine(line), ColourSettings{}) << line;
 }
 
 TEST(MainMenu, QuitQuestionTakesOnlyYesAndNo) {

@@ -127,3 +127,9 @@ WRAP
     chmod +x "$WORK/with-file"
     ZEPHYRA="$WORK/with-file"
 }
+
+# A fresh tmux server and pane for the next start of the program in the same test.
+restart_terminal() {
+    tm kill-server 2>/dev/null || true
+    rm -f "$WORK/go" "$WORK/pid" "$WORK/rc" "$WORK/stty.before" "$WORK/stty.after"
+}

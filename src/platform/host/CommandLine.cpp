@@ -59,8 +59,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         }
         bool* flag = name == "--mono" ? &line.mono : name == "--quiet" ? &line.quiet : nullptr;
         if (flag == nullptr && name != "--help" && name != "--version")
-            return refused("unknown option '" + std::string(name) + "'");
-        if (hasValue) return refused("option '" + std::string(name) + "' takes no value");
+            return refused("unknown option '" + argumentExcerpt(name) + "'");
+        if (hasValue) return refused("option '" + argumentExcerpt(name) + "' takes no value");
         if (flag != nullptr) {
             *flag = true;
         } else if (line.action == CommandLine::Action::Run) {

@@ -70,8 +70,25 @@ std::string dosPath(char letter, const fs::path& root, const fs::path& file) {
 
 }  // namespace
 
+std::string argumentExcerpt(std::string_view argument) {
+    constexpr std::size_t shown = 80;
+    std::size_t cut = argument.size();
+    if (cut > shown) {
+        // A cut never splits a UTF-8 sequence: it backs off to the start of the character.
+        cut = shown;
+        while (cut > 0 && (static_cast<unsigned char>(argument[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    std::string excerpt(argument.substr(0, cut));
+    // Control characters would break the one line or reach the terminal as commands.
+    for (char& c : excerpt) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return cut < argument.size() ? excerpt + "..." : excerpt;
+}
+
 std::string mountDriveOption(DriveMap& drives, std::string_view option) {
-    const std::string prefix = "--drive " + std::string(option) + ": ";
+    const std::string prefix = "--drive " + argumentExcerpt(option) + ": ";
     if (option.size() < 3 || option[1] != '=') return prefix + "expected X=DIR";
     if (!isDriveLetter(option[0])) return prefix + "the drive letter must be one of A to Z";
     const char letter = driveLetter(option[0]);

@@ -7,6 +7,10 @@
 
 namespace zephyra {
 
+// An argument as an error line shows it: its first 80 characters, and "..." when there is more,
+// so that a huge argument cannot flood the terminal; control characters show as "?".
+std::string argumentExcerpt(std::string_view argument);
+
 // "X=DIR": mounts DIR (must exist and be a directory) as drive X:. Returns an error message for
 // a bad letter, a missing directory or a letter already given, empty on success.
 std::string mountDriveOption(DriveMap& drives, std::string_view option);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host/CrashGuard.h"
 #include "platform/host/DosNames.h"
 #include "platform/host/FaultInjector.h"
 
@@ -28,6 +29,7 @@ enum class PathFault { None, NoDrive, NoPath, Unreadable };
 struct Resolved {
     PathFault fault = PathFault::None;
     int error = 0;                    // the errno value of an unreadable directory
+    fs::path root;                    // the drive's directory, which no path may leave
     fs::path dir;                     // the host directory holding the last component
     bool subdirectory = false;        // dir lies below the drive's root
     std::string last;                 // the last component in upper case; empty when the path
@@ -58,6 +60,19 @@ std::optional<std::string> findHostName(const fs::path& dir, const std::string& 
     return std::string(*host);
 }
 
+// Whether path is a symbolic link that leads out of the tree below root. Such a link counts as a
+// dangling one: nothing outside a drive is ever listed, entered, opened or created through it.
+bool leadsOutside(const fs::path& path, const fs::path& root) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    std::error_code error;
+    const fs::path target = fs::canonical(path, error);
+    if (error) return true;
+    const fs::path top = fs::canonical(root, error);
+    if (error) return true;
+    return std::mismatch(top.begin(), top.end(), target.begin(), target.end()).first != top.end();
+}
+
 // Follows a DOS path component by component. ".." never leaves the drive's root; names without a
 // drive are looked up in the current directory.
 Resolved resolve(const DriveMap& drives, std::string_view name) {
@@ -72,6 +87,7 @@ Resolved resolve(const DriveMap& drives, std::string_view name) {
         base = *drives.roots[static_cast<std::size_t>(letter - 'A')];
         name.remove_prefix(2);
     }
+    r.root = base;
     std::vector<std::string> components;
     for (std::size_t start = 0; start <= name.size();) {
         const std::size_t end = std::min(name.find('\\', start), name.size());
@@ -107,7 +123,7 @@ Resolved resolve(const DriveMap& drives, std::string_view name) {
             r.host = std::move(host);
             break;
         }
-        if (!host || !isDirectory(here / *host)) {
+        if (!host || !isDirectory(here / *host) || leadsOutside(here / *host, base)) {
             r.fault = PathFault::NoPath;
             return r;
         }
@@ -167,8 +183,18 @@ std::optional<EntryInfo> inspect(int dirFd, const char* name, bool hidden) {
     return info;
 }
 
+// An entry that is a link leading out of the drive shows as a dangling link.
+std::optional<EntryInfo> confined(std::optional<EntryInfo> info, const fs::path& path,
+                                  const fs::path& root) {
+    if (info && (info->attributes & attr::System) == 0 && leadsOutside(path, root))
+        return EntryInfo{.attributes = static_cast<std::uint8_t>(
+                             attr::System | (info->attributes & attr::Hidden))};
+    return info;
+}
+
 std::optional<EntryInfo> inspect(const Resolved& r) {
-    return inspect(AT_FDCWD, (r.dir / *r.host).c_str(), r.host->front() == '.');
+    const fs::path path = r.dir / *r.host;
+    return confined(inspect(AT_FDCWD, path.c_str(), r.host->front() == '.'), path, r.root);
 }
 
 bool isSystem(const EntryInfo& info) {
@@ -331,6 +357,7 @@ int attributeStatus(FileError kind) {
 // One directory read by find first and continued by find next: the names are read and sorted at
 // once, each entry is looked at only when its turn comes.
 struct HostFileSystem::Search {
+    fs::path dir, root;  // the directory searched and its drive's
     std::string searchPath;
     std::string pattern;
     int searchAttr = 0;
@@ -345,6 +372,8 @@ HostFileSystem::HostFileSystem(DriveMap drives)
 HostFileSystem::~HostFileSystem() {
     for (const auto& [handle, file] : files_)
         ::close(file.fd);
+    for (const auto& [id, mode] : clearedModes_)
+        crashGuard::disarmReadOnly(id.device, id.inode);
 }
 
 FaultInjector& HostFileSystem::faults() {
@@ -377,6 +406,8 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
     auto search = std::make_unique<Search>();
     search->listing.dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (search->listing.dirFd < 0) return searchStatus(errno);
+    search->dir = dir.dir;
+    search->root = dir.root;
     search->searchPath = searchPath;
     search->pattern = pattern;
     search->searchAttr = searchAttr;
@@ -414,8 +445,8 @@ int HostFileSystem::nextSearchEntry(DirEntry& entry) {
         const std::string name = candidate.dos.text();
         if (!dosNames::matches(s.pattern, name)) continue;
         const std::string host(s.listing.hosts[s.listing.hostIndex(candidate)]);
-        const std::optional<EntryInfo> info =
-            inspect(s.listing.dirFd, host.c_str(), host.front() == '.');
+        const std::optional<EntryInfo> info = confined(
+            inspect(s.listing.dirFd, host.c_str(), host.front() == '.'), s.dir / host, s.root);
         if (!info) continue;  // gone since the names were read
         if ((info->attributes & unwanted) != 0) continue;
         entry = {name,
@@ -485,12 +516,14 @@ int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permission
         if (saved != clearedModes_.end()) {
             wanted = saved->second;
             clearedModes_.erase(saved);
+            crashGuard::disarmReadOnly(id.device, id.inode);
         } else {
             wanted &= ~std::uint32_t{S_IWUSR};
         }
     } else {
         if (!locked) return findStatus::Found;
         clearedModes_[id] = permissions;
+        crashGuard::armReadOnly(descriptorPath(fd), id.device, id.inode, permissions);
         wanted |= S_IWUSR;
     }
     int result = ::fchmod(fd, static_cast<mode_t>(wanted));
@@ -515,6 +548,7 @@ FileError HostFileSystem::deleteFile(std::string_view name) {
     if (isLocked(*info)) return FileError::AccessError;
     if (::unlink((r.dir / *r.host).c_str()) != 0) return kindOf(errno, Access::Writing);
     clearedModes_.erase(FileId{info->device, info->inode});
+    crashGuard::disarmReadOnly(info->device, info->inode);
     return FileError::None;
 }
 

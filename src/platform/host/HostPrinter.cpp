@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -48,6 +49,25 @@ int anonymousFile() {
     return named;
 }
 
+// A pipe or FIFO whose reader went away fails the write with EPIPE instead of ending the program:
+// SIGPIPE is held back during the write and the one the write raised is taken off again, so that
+// a SIGPIPE sent to the program from outside still ends it the orderly way.
+ssize_t writeWithoutPipeSignal(int fd, const char* data, std::size_t size) {
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const ssize_t written = ::write(fd, data, size);
+    const int error = errno;
+    if (written < 0 && error == EPIPE) {
+        const struct timespec noWait {};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return written;
+}
+
 }  // namespace
 
 PrinterDestination printerDestination(const std::optional<std::string>& option) {
@@ -59,17 +79,10 @@ PrinterDestination printerDestination(const std::optional<std::string>& option) 
 HostPrinter::HostPrinter(PrinterDestination destination, std::string searchPath, int deviceWaitMs)
     : destination_(std::move(destination)),
       searchPath_(std::move(searchPath)),
-      deviceWaitMs_(deviceWaitMs) {
-    // A pipe or FIFO whose reader went away fails the write instead of ending the program.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previousPipeAction_);
-}
+      deviceWaitMs_(deviceWaitMs) {}
 
 HostPrinter::~HostPrinter() {
     cancel();
-    sigaction(SIGPIPE, &previousPipeAction_, nullptr);
 }
 
 bool HostPrinter::openOutput() {
@@ -91,8 +104,8 @@ bool HostPrinter::openOutput() {
 bool HostPrinter::send(std::string_view output) {
     if (output_ < 0 && !openOutput()) return false;
     while (sentOfPiece_ < output.size()) {
-        const ssize_t written =
-            ::write(output_, output.data() + sentOfPiece_, output.size() - sentOfPiece_);
+        const ssize_t written = writeWithoutPipeSignal(output_, output.data() + sentOfPiece_,
+                                                       output.size() - sentOfPiece_);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
             struct pollfd watched = {output_, POLLOUT, 0};

@@ -57,7 +57,6 @@ class HostPrinter final : public Printer {
     std::size_t sentOfPiece_ = 0;
     pid_t job_ = -1;
     int jobExit_ = -1;  // a descriptor that becomes readable when the job's process ends
-    struct sigaction previousPipeAction_ {};
 };
 
 }  // namespace zephyra

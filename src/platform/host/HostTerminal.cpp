@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/host/CrashGuard.h"
 #include "platform/host/Curses.h"
+#include "platform/host/TerminalType.h"
 
 namespace zephyra {
 
@@ -19,7 +22,20 @@ volatile std::sig_atomic_t signalPipeWriteEnd = -1;
 // Set by the handlers when input or a signal arrived, cleared by the keyboard before it looks.
 volatile std::sig_atomic_t hostEventPending = 1;
 
-constexpr int watchedSignals[] = {SIGTERM, SIGHUP, SIGWINCH};
+// Every signal whose default would end the program at once, leaving a file unprotected and the
+// terminal raw, ends it the orderly way instead; a crash is left to the crash guard. The real-time
+// signals follow the fixed ones. SIGIO is not among them: it is the terminal's own note that input
+// arrived.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
+
+std::vector<int> watchedSignals() {
+    std::vector<int> watched(std::begin(endingSignals), std::end(endingSignals));
+    for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime)
+        watched.push_back(realTime);
+    watched.push_back(SIGWINCH);
+    return watched;
+}
 
 extern "C" void noteSignal(int signalNumber) {
     const int savedErrno = errno;
@@ -43,14 +59,16 @@ SignalPipe::SignalPipe() {
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    static_assert(std::size(watchedSignals) == signalCount);
-    for (std::size_t i = 0; i < std::size(watchedSignals); ++i)
-        sigaction(watchedSignals[i], &action, &previous_[i]);
+    for (const int signalNumber : watchedSignals()) {
+        struct sigaction before {};
+        sigaction(signalNumber, &action, &before);
+        previous_.emplace_back(signalNumber, before);
+    }
 }
 
 SignalPipe::~SignalPipe() {
-    for (std::size_t i = 0; i < std::size(watchedSignals); ++i)
-        sigaction(watchedSignals[i], &previous_[i], nullptr);
+    for (const auto& [signalNumber, before] : previous_)
+        sigaction(signalNumber, &before, nullptr);
     signalPipeWriteEnd = -1;
     ::close(fds_[0]);
     ::close(fds_[1]);
@@ -83,19 +101,13 @@ bool SignalPipe::takeResize() {
 HostTerminal::HostTerminal(const TerminalModes& modes) {
     const char* term = std::getenv("TERM");
     linuxConsole_ = term != nullptr && std::string_view(term).starts_with("linux");
+    // The size is the terminal's own, whatever LINES and COLUMNS in the environment say.
+    use_env(FALSE);
+    use_tioctl(TRUE);
+    if (std::string problem = terminalTypeProblem(); !problem.empty())
+        throw std::runtime_error(std::move(problem));
     screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ == nullptr) {
-        throw std::runtime_error(std::string("the terminal type '") +
-                                 (term != nullptr ? term : "") + "' is not known");
-    }
-    // Without cursor addressing nothing of the screen could be shown.
-    const char* cursorAddress = tigetstr("cup");
-    if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
-        endwin();
-        delscreen(screen_);
-        throw std::runtime_error(std::string("the terminal type '") +
-                                 (term != nullptr ? term : "") + "' cannot place the cursor");
-    }
+    if (screen_ == nullptr) throw std::runtime_error("the terminal cannot be started");
     raw();
     noecho();
     nonl();
@@ -105,6 +117,7 @@ HostTerminal::HostTerminal(const TerminalModes& modes) {
     intrflush(stdscr, FALSE);
     modes.apply();
     def_prog_mode();
+    crashGuard::keepTerminal(modes.saved());
     announceInput();
 }
 
@@ -130,6 +143,7 @@ bool HostTerminal::takeEvents() {
 }
 
 HostTerminal::~HostTerminal() {
+    crashGuard::releaseTerminal();
     if (inputAnnounced_) ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_);
     sigaction(SIGIO, &previousIoAction_, nullptr);
     curs_set(1);

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/host/TerminalModes.h"
 
@@ -9,9 +11,10 @@ struct screen;  // the curses SCREEN
 
 namespace zephyra {
 
-// The signals that reach the program while it runs: SIGTERM and SIGHUP ask it to end, SIGWINCH
-// says the terminal changed its size. The handlers only write the signal number into a pipe,
-// which the keyboard wait watches, so nothing happens inside a handler.
+// The signals that reach the program while it runs: SIGTERM, SIGHUP, SIGINT and every other one
+// that would end it ask it to end, SIGWINCH says the terminal changed its size. The handlers only
+// write the signal number into a pipe, which the keyboard wait watches, so nothing happens inside a
+// handler.
 class SignalPipe {
   public:
     SignalPipe();
@@ -27,9 +30,8 @@ class SignalPipe {
     int endSignal() const { return endSignal_; }  // 0, or the signal that asks to end
 
   private:
-    static constexpr int signalCount = 3;
     int fds_[2] = {-1, -1};
-    struct sigaction previous_[signalCount] = {};
+    std::vector<std::pair<int, struct sigaction>> previous_;
     bool resized_ = false;
     int endSignal_ = 0;
 };

@@ -21,6 +21,8 @@ class TerminalModes {
     void apply() const;
     // The bytes typed before the raw modes, once; empty afterwards.
     std::string takeTypedAhead();
+    // The modes the terminal had before the run, for the crash guard to put back.
+    const struct termios& saved() const { return saved_; }
 
   private:
     struct termios saved_ {};

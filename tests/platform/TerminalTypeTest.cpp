@@ -1,0 +1,46 @@
+#include "platform/host/TerminalType.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace zephyra {
+namespace {
+
+// TERM as the test sets it, and as it was again afterwards.
+class TermVariable {
+  public:
+    TermVariable() {
+        if (const char* term = std::getenv("TERM")) saved_ = term;
+    }
+    ~TermVariable() {
+        if (saved_) {
+            ::setenv("TERM", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TERM");
+        }
+    }
+    void set(const char* term) { ::setenv("TERM", term, 1); }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+// Each refused terminal is refused before the terminal library holds anything for it, which the
+// leak checker of the sanitizer build confirms when the test program ends.
+TEST(TerminalType, RefusesUnknownAndCursorlessTerminals) {
+    TermVariable term;
+    term.set("no-such-terminal-type");
+    EXPECT_EQ(terminalTypeProblem(), "the terminal type 'no-such-terminal-type' is not known");
+    term.set("");
+    EXPECT_EQ(terminalTypeProblem(), "the terminal type '' is not known");
+    term.set("dumb");
+    EXPECT_EQ(terminalTypeProblem(), "the terminal type 'dumb' cannot place the cursor");
+    term.set("xterm");
+    EXPECT_EQ(terminalTypeProblem(), "");
+}
+
+}  // namespace
+}  // namespace zephyra
