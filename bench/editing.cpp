@@ -91,10 +91,7 @@ class CountingFiles final : public FileSystem {
         ++counts.opens;
         return inner_.open(name, expected);
     }
-    FileError allowWriting(FileHandle file) override {
-        ++counts.opens;
-        return inner_.allowWriting(file);
-    }
+    FileError allowWriting(FileHandle file) override { return inner_.allowWriting(file); }
     FileResult<std::uint64_t> length(FileHandle file) override { return inner_.length(file); }
     FileError seek(FileHandle file, std::uint64_t offset) override {
         ++counts.seeks;
