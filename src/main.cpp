@@ -54,8 +54,7 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostClock clock;
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
-    const char* searchPath = std::getenv("PATH");
-    HostPrinter printer(std::move(printerDestination), searchPath ? searchPath : "");
+    HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")));
     Platform platform{display, keyboard, clock, speaker, equipment, files, std::move(commandTail),
                       printer};
     Context ctx(platform);

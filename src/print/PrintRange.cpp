@@ -281,15 +281,18 @@ Printing printPage(Context& ctx, PrintJob& job, std::string& out, long long rowS
     return next;
 }
 
-// The pages of the range, widened to whole rows, one file read each.
+// The pages of the range, widened to whole rows, one file read each. The last row ends with the
+// file as the viewer knows it, so that no byte beyond the handled length is ever printed.
 void printPages(Context& ctx, PrintJob& job, const ByteRange& range,
                 printed::Characters characters) {
     const long long perRow = ctx.grid.bytesPerRow;
     const long long perPage = perRow * printed::rowsPerPage;
     long long rowStart = range.start / perRow * perRow;
-    long long remaining = range.end / perRow * perRow + perRow - rowStart;
+    const long long limit = std::min(range.end / perRow * perRow + perRow, ctx.viewing.fileLength);
+    long long remaining = std::max(0LL, limit - rowStart);
     std::string out;
-    for (bool firstPage = true; remaining > 0; firstPage = false) {
+    // An empty file still prints the header of its one page.
+    for (bool firstPage = true; firstPage || remaining > 0; firstPage = false) {
         const std::string bytes = readBytes(
             ctx, rowStart, static_cast<int>(std::min(perPage, remaining)), ViewedFileOp::PrintRead);
         out.clear();

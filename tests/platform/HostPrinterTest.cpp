@@ -180,6 +180,21 @@ TEST(HostPrinter, SpoolerIsLpFoundOnThePath) {
     EXPECT_EQ(contents(dir.path() / "args"), "0\n") << "lp gets no arguments";
 }
 
+TEST(HostPrinter, LpIsLookedForOnPathOrElseOnTheSystemsOwnPath) {
+    EXPECT_EQ(programSearchPath("/opt/bin:/usr/bin"), "/opt/bin:/usr/bin");
+    // Without PATH, a program called lp in whatever directory the program runs in is not run.
+    const std::string fallback = programSearchPath(nullptr);
+    ASSERT_FALSE(fallback.empty());
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t colon = fallback.find(':', from);
+        const std::string dir = fallback.substr(from, colon - from);
+        EXPECT_TRUE(dir.starts_with("/")) << "\"" << dir << "\" in " << fallback;
+        if (colon == std::string::npos) break;
+        from = colon + 1;
+    }
+}
+
 TEST(HostPrinter, JobThatDoesNotEndCanBeGivenUp) {
     HostPrinter printer(command("exec sleep 600"), "");
     ASSERT_TRUE(printer.send("x"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -115,6 +117,38 @@ TEST(Print, HexModeWithCharacters) {
         high.push_back(static_cast<char>(b));
     EXPECT_TRUE(out.ends_with("    F0   F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF   *" +
                               high + "*\r\n"));
+}
+
+// The print ends with the file as the viewer shows it: the last row of a file longer than the
+// program handles ends at 9,999,999 bytes, and an empty file prints the header of its page.
+TEST(Print, EndsWhereTheViewedFileEnds) {
+    EXPECT_EQ(printOf("", "0", "0", 'n'), asciiHeader);
+
+    struct Case {
+        bool hex;
+        const char* start;
+        const char* end;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {false, "9999998", "9999998",
+         "9,999,990   000 000 000 000 000 000 000 000 000       *          *\r\n"},
+        {true, "98967E", "98967E",
+         "989670   00 00 00 00 00 00 00 00 00 00 00 00 00 00 00      *" + std::string(16, ' ') +
+             "*\r\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run;
+        const auto path = loadFromCommandLine(run, "");
+        std::filesystem::resize_file(path, 9'999'999);
+        std::ofstream(path, std::ios::binary | std::ios::app) << "ZZZZZZ";
+        if (c.hex) run.host.keyboard.pressScan(scan::F8);
+        printKeys(run, c.start, c.end, 'y');
+        run.run();
+        ASSERT_EQ(run.host.printer.jobs.size(), 1u) << c.start;
+        EXPECT_TRUE(run.host.printer.jobs[0].ends_with(c.lastLine))
+            << c.start << ": " << run.host.printer.jobs[0];
+    }
 }
 
 TEST(Print, HexFieldRules) {

@@ -70,6 +70,15 @@ ssize_t writeWithoutPipeSignal(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+std::string programSearchPath(const char* pathVariable) {
+    if (pathVariable != nullptr) return pathVariable;
+    std::string path(::confstr(_CS_PATH, nullptr, 0), '\0');
+    if (path.empty()) return "/bin:/usr/bin";
+    ::confstr(_CS_PATH, path.data(), path.size());
+    path.pop_back();  // the terminating null confstr counts in
+    return path;
+}
+
 PrinterDestination printerDestination(const std::optional<std::string>& option) {
     if (!option) return {};
     if (option->starts_with("|")) return {PrinterDestination::Kind::Command, option->substr(1)};

@@ -25,6 +25,10 @@ struct PrinterDestination {
 // The destination that --printer gives: "|COMMAND" or a file; the spooler without it.
 PrinterDestination printerDestination(const std::optional<std::string>& option);
 
+// Where lp is looked for: the PATH given (pathVariable, null when it is not set), else the
+// system's own search path, which never holds the current directory.
+std::string programSearchPath(const char* pathVariable);
+
 // The printer on the host. A file takes each piece as it is sent. A job is gathered in a
 // temporary file and handed to its command whole when it ends, as the command's standard input:
 // a job that failed can be sent again, and the command never sees half a print. What the command
