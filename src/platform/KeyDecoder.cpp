@@ -164,20 +164,35 @@ void KeyDecoder::feed(std::string_view bytes) {
         byte(static_cast<std::uint8_t>(c));
 }
 
+bool KeyDecoder::waitsOnTime() const {
+    if (!candidate_.empty() || state_ == State::Escape || state_ == State::LinuxFKey) return true;
+    return (state_ == State::Csi || state_ == State::Ss3) && !sequenceStarted_;
+}
+
 void KeyDecoder::elapse(int ms) {
-    if (candidate_.empty() && state_ != State::Escape) return;
+    if (!waitsOnTime()) return;
     sinceEscMs_ += std::max(ms, 0);
     if (sinceEscMs_ < escTimeoutMs) return;
     // A candidate that stopped short is read as the common sequences would read it.
     if (!candidate_.empty()) replayCandidate();
-    if (state_ != State::Escape) return;
+    if (!waitsOnTime()) return;
+    // Nothing came after ESC, ESC [ or ESC O in time: no key sent them, they were typed.
+    const std::string_view typed = state_ == State::Escape      ? ""
+                                   : state_ == State::Ss3       ? "O"
+                                   : state_ == State::LinuxFKey ? "[["
+                                                                : "[";
     state_ = State::Ground;
+    if (dropNext_) {
+        dropNext_ = false;  // a discard wanted none of them
+        return;
+    }
     push(Key::character(keycode::Esc));
+    for (const char c : typed)
+        push(Key::character(static_cast<std::uint8_t>(c)));
 }
 
 int KeyDecoder::msToDeadline() const {
-    const bool waiting = !candidate_.empty() || state_ == State::Escape;
-    return waiting ? std::max(escTimeoutMs - sinceEscMs_, 0) : -1;
+    return waitsOnTime() ? std::max(escTimeoutMs - sinceEscMs_, 0) : -1;
 }
 
 void KeyDecoder::discardKeys() {
@@ -281,6 +296,7 @@ void KeyDecoder::escape(std::uint8_t b) {
         privateMarker_ = false;
     } else if (b == 'O') {
         state_ = State::Ss3;
+        sequenceStarted_ = false;
     } else if (b == ']' && awaitingAnswers_) {
         state_ = State::Osc;
         oscText_.clear();
@@ -327,6 +343,7 @@ void KeyDecoder::linuxFKey(std::uint8_t b) {
 }
 
 void KeyDecoder::ss3(std::uint8_t b) {
+    sequenceStarted_ = true;
     if (isParameter(b)) return;  // a modifier, as some terminals send in ESC O 5 A
     if (!isFinal(b)) return abortSequence(b);
     state_ = State::Ground;

@@ -65,6 +65,9 @@ class KeyDecoder {
         Key key;
     };
 
+    // Whether the bytes so far settle at a deadline: a lone ESC, or ESC [ or ESC O (ESC [ [ too)
+    // with nothing after them yet, which a quick typist sends as well as a key does.
+    bool waitsOnTime() const;
     void byte(std::uint8_t b);
     void matchSequence(std::uint8_t b);
     void replayCandidate();
@@ -92,7 +95,7 @@ class KeyDecoder {
     // The first numeric parameter of a CSI sequence (0 when none), capped to stay small.
     int firstParam_ = 0;
     bool inFirstParam_ = true;
-    bool sequenceStarted_ = false;  // a byte followed ESC [
+    bool sequenceStarted_ = false;  // a byte followed ESC [ or ESC O
     bool privateMarker_ = false;    // the CSI sequence began with '?', as a terminal's report does
     // Set by discardKeys while a key is half read: the key it becomes is not wanted.
     bool dropNext_ = false;

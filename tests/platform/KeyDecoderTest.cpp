@@ -203,7 +203,30 @@ TEST(KeyDecoder, EscTypedQuicklyBeforeAnotherKeyIsEscThenThatKey) {
         {"Esc, ]", "\x1b]x", {ch(keycode::Esc), ch(']'), ch('x')}},
         {"Esc, Esc, y", "\x1b\x1by", {ch(keycode::Esc), ch(keycode::Esc), ch('y')}},
         {"Esc, F1", "\x1b\x1bOP", {ch(keycode::Esc), ext(scan::F1)}},
+        // The first bytes of a key's sequence, typed: nothing follows them in time.
+        {"Esc, [", "\x1b[", {ch(keycode::Esc), ch('[')}},
+        {"Esc, O", "\x1bO", {ch(keycode::Esc), ch('O')}},
+        {"Esc, [, [", "\x1b[[", {ch(keycode::Esc), ch('['), ch('[')}},
+        {"Esc, Esc, [", "\x1b\x1b[", {ch(keycode::Esc), ch(keycode::Esc), ch('[')}},
     });
+}
+
+// Esc, [ and 3 1 m typed quickly (bytes an escape sequence is patched with): once the deadline
+// has passed, the later keys are keys of their own and not the end of a sequence.
+TEST(KeyDecoder, EscAndTheStartOfASequenceTypedQuicklyAreKeys) {
+    for (const char* introducer : {"[", "O", "[["}) {
+        KeyDecoder decoder;
+        decoder.feed(std::string("\x1b") + introducer);
+        EXPECT_FALSE(decoder.hasKey()) << introducer;
+        EXPECT_EQ(decoder.msToDeadline(), KeyDecoder::escTimeoutMs) << introducer;
+        decoder.elapse(KeyDecoder::escTimeoutMs);
+        decoder.feed("31m");
+        std::vector<Key> expected{ch(keycode::Esc)};
+        for (const char c : std::string(introducer) + "31m")
+            expected.push_back(ch(static_cast<std::uint8_t>(c)));
+        EXPECT_EQ(takeAll(decoder), expected) << introducer;
+        EXPECT_EQ(decoder.msToDeadline(), -1) << introducer;
+    }
 }
 
 TEST(KeyDecoder, AltWithADigitGivesTheFunctionKey) {
@@ -376,12 +399,15 @@ TEST(KeyDecoder, DiscardDropsTheKeysReadSoFarAndTheOneBegun) {
         decoder.feed(c.after);
         EXPECT_EQ(takeAll(decoder), c.keys) << c.before << " then " << c.after;
     }
-    KeyDecoder pending;
-    pending.feed("\x1b");
-    pending.discardKeys();
-    pending.elapse(KeyDecoder::escTimeoutMs);
-    pending.feed("y");
-    EXPECT_EQ(takeAll(pending), std::vector<Key>{ch('y')});
+    // What settles at the deadline after a discard is dropped whole.
+    for (const char* begun : {"\x1b", "\x1b[", "\x1bO"}) {
+        KeyDecoder pending;
+        pending.feed(begun);
+        pending.discardKeys();
+        pending.elapse(KeyDecoder::escTimeoutMs);
+        pending.feed("y");
+        EXPECT_EQ(takeAll(pending), std::vector<Key>{ch('y')}) << begun;
+    }
 }
 
 TEST(KeyDecoder, TakesTheTerminalsFirstAnswerAndNoKeysFromIt) {
