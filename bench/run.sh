@@ -7,9 +7,10 @@ build=${1:?usage: bench/run.sh <build directory>}
 for bench in "$build"/bench/bench_*; do
     [[ -x $bench ]] || continue
     name=$(basename "$bench")
+    [[ $name == bench_floor ]] && continue
     echo "== $name"
     if [[ $name == bench_terminal ]]; then
-        "$bench" "$build/zephyra"
+        "$bench" "$build/zephyra" "$build/bench/bench_floor"
     else
         "$bench"
     fi

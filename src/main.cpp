@@ -30,7 +30,7 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostFileSystem files(std::move(drives));
     HostTerminal terminal(modes);
     HostDisplay display(terminal, line.mono);
-    HostKeyboard keyboard(terminal, modes.takeTypedAhead());
+    HostKeyboard keyboard(terminal, display, modes.takeTypedAhead());
     HostClock clock;
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);

@@ -118,22 +118,42 @@ struct HostDisplay::Tables {
     struct Style {
         attr_t attrs = A_NORMAL;
         short pair = 0;
+        attr_t blankAttrs = A_NORMAL;  // for a space
+        short blankPair = 0;
     };
     std::array<Glyph, 256> glyphs;
     std::array<Style, 256> styles;
+    // The same with black as the terminal's default background; empty without the pairs for it.
+    std::array<Style, 256> onDefaultBlack;
+    bool defaultBlackPairs = false;
+    // What shows on a space of each attribute: its background, or reverse video.
+    std::array<int, 256> background;
 };
 
 HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
     : terminal_(terminal),
       depth_(chooseDepth(forceMonochrome)),
       tables_(std::make_unique<Tables>()) {
+    const int pairs = colourPairsNeeded(depth_);
+    const int foregrounds = depth_ == ColourDepth::Sixteen ? 16 : 8;
+    int firstPair = 0;
     if (depth_ != ColourDepth::Monochrome) {
-        // Pair 0 is light grey on black like every other pair, whatever the terminal's defaults.
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-        const int foregrounds = depth_ == ColourDepth::Sixteen ? 16 : 8;
+        // With pairs enough, pair 0 is the terminal's own colours, the PC colours follow from
+        // pair 1 and then each foreground on the terminal's background. Otherwise pair 0 is
+        // light grey on black like every other pair, whatever the terminal's defaults.
+        tables_->defaultBlackPairs =
+            COLOR_PAIRS > pairs + foregrounds && use_default_colors() == OK;
+        if (tables_->defaultBlackPairs) {
+            firstPair = 1;
+            for (int fore = 0; fore < foregrounds; ++fore)
+                init_pair(static_cast<short>(firstPair + pairs + fore), static_cast<short>(fore),
+                          -1);
+        } else {
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        }
         for (int back = 0; back < 8; ++back) {
             for (int fore = 0; fore < foregrounds; ++fore) {
-                const int pair = colourPair({fore, back}, depth_);
+                const int pair = firstPair + colourPair({fore, back}, depth_);
                 if (pair != 0)
                     init_pair(static_cast<short>(pair), static_cast<short>(fore),
                               static_cast<short>(back));
@@ -147,8 +167,16 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
         if (style.bold) attrs |= A_BOLD;
         if (style.blink && blink) attrs |= A_BLINK;
         if (style.reverse) attrs |= A_REVERSE;
-        tables_->styles[static_cast<std::size_t>(attr)] = {
-            attrs, static_cast<short>(colourPair(style, depth_))};
+        const auto at = static_cast<std::size_t>(attr);
+        tables_->background[at] = style.reverse ? 8 : style.back;
+        const auto pair = static_cast<short>(firstPair + colourPair(style, depth_));
+        // Bold and blink do not show on a space: a blank keeps only what does.
+        tables_->styles[at] = {attrs, pair, attrs & ~(A_BOLD | A_BLINK), pair};
+        tables_->onDefaultBlack[at] = tables_->styles[at];
+        // A blank on black is the terminal's own blank, as it erases and scrolls in.
+        if (style.back == 0 && tables_->defaultBlackPairs)
+            tables_->onDefaultBlack[at] = {
+                attrs, static_cast<short>(firstPair + pairs + style.fore), A_NORMAL, 0};
     }
     for (int code = 0; code < 256; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
@@ -171,23 +199,41 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
 HostDisplay::~HostDisplay() = default;
 
 void HostDisplay::present(const VideoMemory& cells, const CursorState& cursor) {
+    presented_ = cells;
+    presentedCursor_ = cursor;
+    pending_ = true;
+}
+
+void HostDisplay::flush(TerminalAnswer answer) {
     if (terminal_.signals().takeResize()) followResize();
     if (LINES < screenRows || COLS < screenColumns) {
         if (!noticeShown_) showSizeNotice();
         return;
     }
-    terminal_.setKeysDiscarded(false);
+    if (!pending_ && shownValid_) return;
+    pending_ = false;
+    noticeShown_ = false;
+    // Cells already shown in explicit black look the same and stay as they are.
+    if (answer == TerminalAnswer::BlackBackground && tables_->defaultBlackPairs && !blackIsDefault_)
+        takeDefaultBlack();
+    // A row with a change is given to curses whole, so that how each of its blanks is styled
+    // depends on the row alone; curses sends only the cells that differ.
     if (shownValid_) {
-        for (const CellRun& run : changedRuns(shown_, cells))
-            drawRun(cells, run.index, run.count);
+        int lastRow = -1;
+        for (const CellRun& run : changedRuns(shown_, presented_)) {
+            if (const int row = run.index / screenColumns; row != lastRow) {
+                drawRow(presented_, row);
+                lastRow = row;
+            }
+        }
     } else {
         werase(stdscr);
         for (int row = 0; row < screenRows; ++row)
-            drawRun(cells, row * screenColumns, screenColumns);
+            drawRow(presented_, row);
         shownValid_ = true;
     }
-    shown_ = cells;
-    placeCursor(cursor);
+    shown_ = presented_;
+    placeCursor(presentedCursor_);
     wrefresh(stdscr);
 }
 
@@ -198,11 +244,9 @@ void HostDisplay::followResize() {
         resize_term(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
     shownValid_ = false;
-    noticeShown_ = false;
 }
 
 void HostDisplay::showSizeNotice() {
-    terminal_.setKeysDiscarded(true);
     werase(stdscr);
     wattrset(stdscr, A_NORMAL);
     mvwaddnstr(stdscr, 0, 0, sizeNotice.data(), static_cast<int>(sizeNotice.size()));
@@ -214,17 +258,66 @@ void HostDisplay::showSizeNotice() {
     noticeShown_ = true;
 }
 
-void HostDisplay::drawRun(const VideoMemory& cells, int index, int count) {
-    std::array<cchar_t, screenColumns> run{};
-    for (int i = 0; i < count; ++i) {
-        const Cell cell = cells[static_cast<std::size_t>(index + i)];
+// The cells of one row as curses is given them. A space shows only its background, so it takes
+// the colours of the nearest character to its left on the same background, and saves a colour
+// change; with black as the terminal's default, the blanks before the first character and
+// after the last one on black are the terminal's own blank, as it erases and scrolls in.
+void HostDisplay::styleRow(const VideoMemory& cells, int row, RowCells& out) const {
+    const auto& styles = blackIsDefault_ ? tables_->onDefaultBlack : tables_->styles;
+    const auto cellAt = [&](int column) {
+        return cells[static_cast<std::size_t>(row * screenColumns + column)];
+    };
+    const auto isBlank = [&](int column) { return tables_->glyphs[cellAt(column).ch].ch == L' '; };
+    int first = 0;
+    while (first < screenColumns && isBlank(first))
+        ++first;
+    int last = screenColumns - 1;
+    while (last >= 0 && isBlank(last))
+        --last;
+    int left = -1;  // the nearest character to the left
+    for (int column = 0; column < screenColumns; ++column) {
+        const Cell cell = cellAt(column);
         const Tables::Glyph& glyph = tables_->glyphs[cell.ch];
-        const Tables::Style& style = tables_->styles[cell.attr];
+        const Tables::Style& style = styles[cell.attr];
         const wchar_t text[2] = {glyph.ch, L'\0'};
-        setcchar(&run[static_cast<std::size_t>(i)], text, glyph.attrs | style.attrs, style.pair,
-                 nullptr);
+        attr_t attrs = glyph.attrs | style.attrs;
+        short pair = style.pair;
+        if (glyph.ch != L' ') {
+            left = column;
+        } else if (blackIsDefault_ && style.blankPair == 0 && (column < first || column > last)) {
+            attrs = A_NORMAL;
+            pair = 0;
+        } else if (left >= 0 &&
+                   tables_->background[cellAt(left).attr] == tables_->background[cell.attr]) {
+            const Tables::Style& neighbour = styles[cellAt(left).attr];
+            attrs = neighbour.attrs;
+            pair = neighbour.pair;
+        } else {
+            attrs = style.blankAttrs;
+            pair = style.blankPair;
+        }
+        setcchar(&out[static_cast<std::size_t>(column)], text, attrs, pair, nullptr);
     }
-    mvwadd_wchnstr(stdscr, index / screenColumns, index % screenColumns, run.data(), count);
+}
+
+void HostDisplay::drawRow(const VideoMemory& cells, int row) {
+    RowCells styled{};
+    styleRow(cells, row, styled);
+    mvwadd_wchnstr(stdscr, row, 0, styled.data(), screenColumns);
+}
+
+// Black as the terminal's default from now on. What is shown in explicit black looks the same:
+// curses is told that the screen already shows it the new way, so that nothing is sent again.
+void HostDisplay::takeDefaultBlack() {
+    blackIsDefault_ = true;
+    wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(0)));
+    if (!shownValid_) return;
+    for (int row = 0; row < screenRows; ++row) {
+        RowCells styled{};
+        styleRow(shown_, row, styled);
+        mvwadd_wchnstr(curscr, row, 0, styled.data(), screenColumns);
+        mvwadd_wchnstr(stdscr, row, 0, styled.data(), screenColumns);
+    }
 }
 
 void HostDisplay::placeCursor(const CursorState& cursor) {

@@ -98,6 +98,12 @@ HostTerminal::HostTerminal(const TerminalModes& modes) {
     intrflush(stdscr, FALSE);
     modes.apply();
     def_prog_mode();
+    // The answers come while the first screen is drawn and are read with the keys; nothing
+    // waits for them. The Linux console cannot report its colours and would show the question.
+    if (!linuxConsole_) {
+        writeRaw("\x1b]11;?\x1b\\\x1b[c");
+        asked_ = true;
+    }
 }
 
 HostTerminal::~HostTerminal() {

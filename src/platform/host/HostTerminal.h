@@ -49,16 +49,14 @@ class HostTerminal {
     bool linuxConsole() const { return linuxConsole_; }
     // Bytes for the terminal that curses does not know about, sent at once.
     void writeRaw(std::string_view bytes);
-    // Set while the display shows the notice that the terminal is too small: keys typed then
-    // act on nothing the user can see, and are dropped.
-    void setKeysDiscarded(bool discarded) { keysDiscarded_ = discarded; }
-    bool keysDiscarded() const { return keysDiscarded_; }
+    // Whether the terminal was asked for its background colour and its device attributes.
+    bool asked() const { return asked_; }
 
   private:
     SignalPipe signals_;
     struct ::screen* screen_ = nullptr;
     bool linuxConsole_ = false;
-    bool keysDiscarded_ = false;
+    bool asked_ = false;
 };
 
 }  // namespace zephyra
