@@ -1,8 +1,8 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -47,19 +47,19 @@ int main(int argc, char** argv) {
     const zephyra::CommandLine line = zephyra::parseCommandLine(arguments);
     switch (line.action) {
         case zephyra::CommandLine::Action::Refuse:
-            std::cerr << line.error << '\n';
+            std::fprintf(stderr, "%s\n", line.error.c_str());
             return usageError;
         case zephyra::CommandLine::Action::Help:
-            std::cout << zephyra::helpText();
+            std::fputs(zephyra::helpText().c_str(), stdout);
             return 0;
         case zephyra::CommandLine::Action::Version:
-            std::cout << zephyra::versionText();
+            std::fputs(zephyra::versionText().c_str(), stdout);
             return 0;
         case zephyra::CommandLine::Action::Run:
             break;
     }
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-        std::cerr << "zephyra: standard input and output must be a terminal\n";
+        std::fputs("zephyra: standard input and output must be a terminal\n", stderr);
         return usageError;
     }
     // Raw at once: keys typed from here on are read as pressed, not as the cooked terminal
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::string commandTail;
     if (const std::string error = zephyra::prepareDrives(line, drives, commandTail);
         !error.empty()) {
-        std::cerr << error << '\n';
+        std::fprintf(stderr, "%s\n", error.c_str());
         return usageError;
     }
     try {
@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
     } catch (const zephyra::HostSignal& signal) {
         return 128 + signal.signalNumber;
     } catch (const std::exception& error) {
-        std::cerr << "zephyra: " << error.what() << '\n';
+        std::fprintf(stderr, "zephyra: %s\n", error.what());
     } catch (...) {
-        std::cerr << "zephyra: stopped by an unexpected error\n";
+        std::fputs("zephyra: stopped by an unexpected error\n", stderr);
     }
     return 1;
 }
