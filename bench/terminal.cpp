@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // Output counts as complete once nothing more arrived for this long.
 constexpr auto quiet = std::chrono::milliseconds(100);
 constexpr auto giveUp = std::chrono::seconds(10);
-constexpr int startRuns = 7;
+constexpr int startRuns = 11;
 constexpr int keyRuns = 3;
 constexpr std::uintmax_t fileSize = 9'999'999;
 
@@ -143,9 +143,10 @@ class Session {
         const auto pressed = Clock::now();
         send(key);
         int status = 0;
+        // Spins rather than sleeps: the figure is a fraction of a millisecond.
         while (waitpid(pid_, &status, WNOHANG) == 0) {
             struct pollfd watched = {master_, POLLIN, 0};
-            if (poll(&watched, 1, 1) > 0) readSome();
+            if (poll(&watched, 1, 0) > 0) readSome();
         }
         const double took = millis(Clock::now() - pressed);
         pid_ = -1;

@@ -1,6 +1,7 @@
 # The terminal's answers to the start-up questions are read as answers, never as keys. On a
 # terminal that reports a light background the black areas stay explicit black; on one that
-# reports black, everything drawn after the answer has the terminal's own background.
+# reports black, everything drawn after the answer has the terminal's own background. Either way
+# every cell shows the same character in the same colours.
 source "$(dirname "$0")/support.bash" "$1"
 
 row_12_styled() { tm capture-pane -p -e -t zephyra | sed -n 12p; }
@@ -25,6 +26,7 @@ cp "$WORK/tmux.conf" "$WORK/tmux.base"
 echo "set -g window-style bg=colour231" >>"$WORK/tmux.conf"
 start_and_redraw
 eventually explicit_black || fail "black is not explicit on a light terminal: $(row_12_styled | cat -v)"
+cell_colours >"$WORK/light"
 quit_from_menu
 
 tm kill-server
@@ -33,4 +35,8 @@ cp "$WORK/tmux.base" "$WORK/tmux.conf"
 echo "set -g window-style bg=black" >>"$WORK/tmux.conf"
 start_and_redraw
 eventually own_black || fail "black is explicit on a black terminal: $(row_12_styled | cat -v)"
+cell_colours >"$WORK/dark"
+# The clock may have moved on between the two runs.
+diff <(sed 1,3d "$WORK/light") <(sed 1,3d "$WORK/dark") >&2 ||
+    fail "the screen shows other colours on a black terminal"
 quit_from_menu

@@ -126,6 +126,7 @@ struct HostDisplay::Tables {
     // The same with black as the terminal's default background; empty without the pairs for it.
     std::array<Style, 256> onDefaultBlack;
     bool defaultBlackPairs = false;
+    bool ownColoursFirst = false;  // pair 0 is the terminal's own colours from the start
     // What shows on a space of each attribute: its background, or reverse video.
     std::array<int, 256> background;
 };
@@ -138,16 +139,16 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
     const int foregrounds = depth_ == ColourDepth::Sixteen ? 16 : 8;
     int firstPair = 0;
     if (depth_ != ColourDepth::Monochrome) {
-        // With pairs enough, pair 0 is the terminal's own colours, the PC colours follow from
-        // pair 1 and then each foreground on the terminal's background. Otherwise pair 0 is
-        // light grey on black like every other pair, whatever the terminal's defaults.
-        tables_->defaultBlackPairs =
-            COLOR_PAIRS > pairs + foregrounds && use_default_colors() == OK;
-        if (tables_->defaultBlackPairs) {
+        // A terminal without back-colour erase fills what it erases and scrolls in with its own
+        // background: curses then knows those blanks only as the terminal's own colours, pair 0,
+        // and the PC colours follow from pair 1. Otherwise pair 0 is light grey on black like
+        // every other pair until the terminal has said its background is black. With pairs
+        // enough, each foreground on the terminal's own background follows the PC colours.
+        tables_->defaultBlackPairs = COLOR_PAIRS > pairs + foregrounds;
+        tables_->ownColoursFirst =
+            tables_->defaultBlackPairs && tigetflag("bce") <= 0 && use_default_colors() == OK;
+        if (tables_->ownColoursFirst) {
             firstPair = 1;
-            for (int fore = 0; fore < foregrounds; ++fore)
-                init_pair(static_cast<short>(firstPair + pairs + fore), static_cast<short>(fore),
-                          -1);
         } else {
             assume_default_colors(COLOR_WHITE, COLOR_BLACK);
         }
@@ -158,6 +159,11 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
                     init_pair(static_cast<short>(pair), static_cast<short>(fore),
                               static_cast<short>(back));
             }
+        }
+        if (tables_->defaultBlackPairs) {
+            for (int fore = 0; fore < foregrounds; ++fore)
+                init_pair(static_cast<short>(firstPair + pairs + fore), static_cast<short>(fore),
+                          -1);
         }
     }
     const bool blink = (termattrs() & A_BLINK) != 0;
@@ -173,7 +179,6 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
         // Bold and blink do not show on a space: a blank keeps only what does.
         tables_->styles[at] = {attrs, pair, attrs & ~(A_BOLD | A_BLINK), pair};
         tables_->onDefaultBlack[at] = tables_->styles[at];
-        // A blank on black is the terminal's own blank, as it erases and scrolls in.
         if (style.back == 0 && tables_->defaultBlackPairs)
             tables_->onDefaultBlack[at] = {
                 attrs, static_cast<short>(firstPair + pairs + style.fore), A_NORMAL, 0};
@@ -260,8 +265,8 @@ void HostDisplay::showSizeNotice() {
 
 // The cells of one row as curses is given them. A space shows only its background, so it takes
 // the colours of the nearest character to its left on the same background, and saves a colour
-// change; with black as the terminal's default, the blanks before the first character and
-// after the last one on black are the terminal's own blank, as it erases and scrolls in.
+// change. The blanks on black before the first character and after the last one are the
+// screen's background blank, which curses can leave to the terminal's erase and scroll.
 void HostDisplay::styleRow(const VideoMemory& cells, int row, RowCells& out) const {
     const auto& styles = blackIsDefault_ ? tables_->onDefaultBlack : tables_->styles;
     const auto cellAt = [&](int column) {
@@ -284,9 +289,10 @@ void HostDisplay::styleRow(const VideoMemory& cells, int row, RowCells& out) con
         short pair = style.pair;
         if (glyph.ch != L' ') {
             left = column;
-        } else if (blackIsDefault_ && style.blankPair == 0 && (column < first || column > last)) {
+        } else if ((column < first || column > last) &&
+                   tables_->background[cell.attr] == tables_->background[0x07]) {
             attrs = A_NORMAL;
-            pair = 0;
+            pair = blackIsDefault_ ? short{0} : tables_->styles[0x07].pair;
         } else if (left >= 0 &&
                    tables_->background[cellAt(left).attr] == tables_->background[cell.attr]) {
             const Tables::Style& neighbour = styles[cellAt(left).attr];
@@ -308,8 +314,10 @@ void HostDisplay::drawRow(const VideoMemory& cells, int row) {
 
 // Black as the terminal's default from now on. What is shown in explicit black looks the same:
 // curses is told that the screen already shows it the new way, so that nothing is sent again.
+// Pair 0 and the default-background pairs are the terminal's own colours from now on.
 void HostDisplay::takeDefaultBlack() {
     blackIsDefault_ = true;
+    if (!tables_->ownColoursFirst) assume_default_colors(-1, -1);
     wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(0)));
     if (!shownValid_) return;
     for (int row = 0; row < screenRows; ++row) {
