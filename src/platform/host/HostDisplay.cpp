@@ -176,8 +176,7 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
         const auto at = static_cast<std::size_t>(attr);
         tables_->background[at] = style.reverse ? 8 : style.back;
         const auto pair = static_cast<short>(firstPair + colourPair(style, depth_));
-        // Bold and blink do not show on a space: a blank keeps only what does.
-        tables_->styles[at] = {attrs, pair, attrs & ~(A_BOLD | A_BLINK), pair};
+        tables_->styles[at] = {attrs, pair, attrs, pair};
         tables_->onDefaultBlack[at] = tables_->styles[at];
         if (style.back == 0 && tables_->defaultBlackPairs)
             tables_->onDefaultBlack[at] = {
