@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "screen/Screen.h"
 
 namespace zephyra {
@@ -60,7 +58,9 @@ bool Screen::waitRetryKey() {
 }
 
 void Screen::playTone(int frequencyHz, double ticks) {
-    speaker_.tone(frequencyHz, static_cast<int>(std::lround(ticks * 1000.0 / ticksPerSecond)));
+    // Rounded to the nearest millisecond without the maths library, which the program would
+    // otherwise load at start-up for this alone.
+    speaker_.tone(frequencyHz, static_cast<int>(ticks * 1000.0 / ticksPerSecond + 0.5));
 }
 
 // The warning beep: about 800 Hz for a quarter of a second.
