@@ -75,11 +75,23 @@ class CountingFiles final : public FileSystem {
     int setFileAttributes(std::string_view name, int attributes) override {
         return inner_.setFileAttributes(name, attributes);
     }
+    int setFileAttributes(std::string_view name, int attributes,
+                          const FileIdentity& expected) override {
+        return inner_.setFileAttributes(name, attributes, expected);
+    }
+    int setFileAttributes(FileHandle file, int attributes) override {
+        return inner_.setFileAttributes(file, attributes);
+    }
     FileError deleteFile(std::string_view name) override { return inner_.deleteFile(name); }
     FileResult<FileHandle> open(std::string_view name, OpenMode mode) override {
         ++counts.opens;
         return inner_.open(name, mode);
     }
+    FileResult<FileHandle> open(std::string_view name, const FileIdentity& expected) override {
+        ++counts.opens;
+        return inner_.open(name, expected);
+    }
+    FileError allowWriting(FileHandle file) override { return inner_.allowWriting(file); }
     FileResult<std::uint64_t> length(FileHandle file) override { return inner_.length(file); }
     FileError seek(FileHandle file, std::uint64_t offset) override {
         ++counts.seeks;
