@@ -6,6 +6,11 @@ void Screen::present() {
     display_.present(memory_, cursor());
 }
 
+void Screen::presentNow() {
+    present();
+    display_.showNow();
+}
+
 // Polls; while no key is waiting the clock runs (unless stopped) and the wait sleeps until a key
 // arrives or the second changes. Keys typed ahead are taken one by one, without presenting in
 // between.

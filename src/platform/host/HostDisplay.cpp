@@ -135,6 +135,9 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
     : terminal_(terminal),
       depth_(chooseDepth(forceMonochrome)),
       tables_(std::make_unique<Tables>()) {
+    const char* enterScreen = tigetstr("smcup");
+    alternateScreen_ = enterScreen != nullptr && enterScreen != reinterpret_cast<char*>(-1) &&
+                       *enterScreen != '\0';
     const int pairs = colourPairsNeeded(depth_);
     const int foregrounds = depth_ == ColourDepth::Sixteen ? 16 : 8;
     int firstPair = 0;
@@ -200,7 +203,9 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
     }
 }
 
-HostDisplay::~HostDisplay() = default;
+HostDisplay::~HostDisplay() {
+    if (pending_ && !alternateScreen_) flush();
+}
 
 void HostDisplay::present(const VideoMemory& cells, const CursorState& cursor) {
     presented_ = cells;
@@ -208,7 +213,7 @@ void HostDisplay::present(const VideoMemory& cells, const CursorState& cursor) {
     pending_ = true;
 }
 
-void HostDisplay::flush(TerminalAnswer answer) {
+void HostDisplay::flush() {
     if (terminal_.signals().takeResize()) followResize();
     if (LINES < screenRows || COLS < screenColumns) {
         if (!noticeShown_) showSizeNotice();
@@ -218,7 +223,8 @@ void HostDisplay::flush(TerminalAnswer answer) {
     pending_ = false;
     noticeShown_ = false;
     // Cells already shown in explicit black look the same and stay as they are.
-    if (answer == TerminalAnswer::BlackBackground && tables_->defaultBlackPairs && !blackIsDefault_)
+    if (answer_ == TerminalAnswer::BlackBackground && tables_->defaultBlackPairs &&
+        !blackIsDefault_)
         takeDefaultBlack();
     // A row with a change is given to curses whole, so that how each of its blanks is styled
     // depends on the row alone; curses sends only the cells that differ.

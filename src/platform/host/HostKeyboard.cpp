@@ -64,6 +64,7 @@ void HostKeyboard::readInput() {
         if (count <= 0) break;
         decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
     }
+    display_.noteAnswer(decoder_.firstAnswer());
     // Keys typed while the terminal is too small act on nothing the user can see.
     if (display_.noticeShown()) decoder_.discardKeys();
 }
@@ -77,6 +78,7 @@ Key HostKeyboard::poll() {
 }
 
 Key HostKeyboard::pollNow() {
+    display_.flush();
     const Key key = poll();
     if (!key.none() || decoder_.msToDeadline() < 0) return key;
     decoder_.elapse(KeyDecoder::escTimeoutMs);
@@ -89,7 +91,7 @@ void HostKeyboard::waitForKey(int timeoutMs) {
         if (checkSignals()) return;
         readInput();
         if (decoder_.hasKey()) return;
-        display_.flush(decoder_.firstAnswer());
+        display_.flush();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return;
         int sleepMs = static_cast<int>(left.count());
