@@ -4,7 +4,8 @@
 // while viewing, and the time from the last key to the process gone. Each figure for several
 // terminal types, on a pseudo-terminal of 80 x 25 that answers the start-up queries as a dark
 // terminal does, and on one that answers nothing. Then the CPU time while the menu waits.
-// Usage: bench_terminal <path to zephyra> <path to bench_floor> [idle seconds, 10 unless given]
+// Usage: bench_terminal <path to zephyra> <path to bench_floor> [idle seconds, 10 unless given;
+// 0 for none] [terminal types, every one unless given]...
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -317,11 +318,18 @@ void idle(const Subject& subject, const fs::path& dir, int seconds) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <path to zephyra> <path to bench_floor> [idle seconds]\n",
+        std::fprintf(stderr,
+                     "usage: %s <path to zephyra> <path to bench_floor> [idle seconds] "
+                     "[terminal type]...\n",
                      argv[0]);
         return 2;
     }
     const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 10;
+    // Only the terminal types named, when any are.
+    const std::vector<std::string_view> named(argv + std::min(argc, 4), argv + argc);
+    const auto chosen = [&](const TerminalType& type) {
+        return named.empty() || std::find(named.begin(), named.end(), type.name) != named.end();
+    };
     const auto made = zephyra::bench::makeTempDirectory();
     if (!made) return 1;
     const fs::path dir = *made;
@@ -345,11 +353,12 @@ int main(int argc, char** argv) {
     std::printf("9,999,999-byte file, 80 x 25; medians of %d start-ups and %d keys\n", startRuns,
                 keyRuns);
     for (const TerminalType& type : terminalTypes) {
+        if (!chosen(type)) continue;
         for (const bool dark : {true, false})
             printTable(type.name, dark, measure(program, dir, type, dark),
                        measure(floor, dir, type, dark));
     }
-    idle(program, dir, idleSeconds);
+    if (idleSeconds > 0) idle(program, dir, idleSeconds);
     fs::remove_all(dir);
     return 0;
 }
