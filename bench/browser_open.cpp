@@ -1,5 +1,11 @@
-// How fast the directory browser opens a directory of 100,000 entries to its first page, and what
-// one Down at the bottom row costs, next to the find next it has to make for it.
+// How fast the directory browser opens a directory of 100,000 entries to its first page and the
+// memory it takes for it, next to the floor of any sorted listing (every name read with readdir
+// and sorted) in the same run, and what one Down at the bottom row costs, next to the find next
+// it has to make for it.
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +89,78 @@ Run browse(HostFileSystem& files, BrowserMode mode, std::deque<Key> keys) {
     return run;
 }
 
+// Every name of the directory read and sorted: what any listing in name order has to do.
+void readAndSort(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(listing))
+            names.emplace_back(entry->d_name);
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+}
+
+long statusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field))
+            return std::atol(line.c_str() + std::string_view(field).size());
+    return 0;
+}
+
+struct Cost {
+    double ms = 0;
+    long kb = 0;  // the most resident memory added on the way
+};
+
+// The work in a child process of its own, so that nothing it keeps or caches is there from an
+// earlier run: its time and the resident memory it added at its peak.
+template <typename Work>
+Cost inChild(Work work) {
+    int results[2];
+    if (::pipe(results) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(results[0]);
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        const long before = statusKb("VmRSS:");
+        const Steady::time_point start = Steady::now();
+        work();
+        Cost cost{millisBetween(start, Steady::now()), statusKb("VmHWM:") - before};
+        const bool sent = ::write(results[1], &cost, sizeof cost) == sizeof cost;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(results[1]);
+    Cost cost;
+    if (::read(results[0], &cost, sizeof cost) != sizeof cost) cost = {};
+    ::close(results[0]);
+    ::waitpid(child, nullptr, 0);
+    return cost;
+}
+
+// The medians of a few runs of each, in turn.
+std::pair<Cost, Cost> sideBySide(const std::function<void()>& mine,
+                                 const std::function<void()>& floor) {
+    constexpr int runs = 5;
+    std::vector<Cost> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(inChild(mine));
+        b.push_back(inChild(floor));
+    }
+    const auto median = [](std::vector<Cost> costs) {
+        std::vector<double> ms;
+        std::vector<long> kb;
+        for (const Cost& cost : costs) {
+            ms.push_back(cost.ms);
+            kb.push_back(cost.kb);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::sort(kb.begin(), kb.end());
+        return Cost{ms[ms.size() / 2], kb[kb.size() / 2]};
+    };
+    return {median(a), median(b)};
+}
+
 }  // namespace
 
 int main() {
@@ -117,9 +196,21 @@ int main() {
     // Directory mode reads on until it finds a directory: among 100,000 files, none.
     const Run directories = browse(files, BrowserMode::Directories, {});
 
+    const auto [browser, floor] = sideBySide(
+        [&] {
+            HostFileSystem fresh(drives);
+            browse(fresh, BrowserMode::Files, {});
+        },
+        [&] { readAndSort(dir); });
+
     std::printf("directory of %d entries\n", entryCount);
     std::printf("file mode, open to the first page: %.1f ms (target < 200 ms)\n",
                 first.firstPageMs);
+    std::printf(
+        "first page in a fresh process: %.1f ms, %.1f MB added at the peak | readdir + sort: "
+        "%.1f ms, %.1f MB | %.2fx the time (target 1.5x at most, and 8 MB at most)\n",
+        browser.ms, static_cast<double>(browser.kb) / 1024, floor.ms,
+        static_cast<double>(floor.kb) / 1024, floor.ms > 0 ? browser.ms / floor.ms : 0.0);
     std::printf(
         "Down at the bottom row: %.2f us mean, %.2f us median, %.2f us max over %zu "
         "(find next alone: %.2f us)\n",

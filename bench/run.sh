@@ -7,8 +7,11 @@ build=${1:?usage: bench/run.sh <build directory>}
 for bench in "$build"/bench/bench_*; do
     [[ -x $bench ]] || continue
     name=$(basename "$bench")
+    [[ $name == bench_floor ]] && continue
     echo "== $name"
-    if [[ $name == bench_terminal || $name == bench_print ]]; then
+    if [[ $name == bench_terminal ]]; then
+        "$bench" "$build/zephyra" "$build/bench/bench_floor"
+    elif [[ $name == bench_print ]]; then
         "$bench" "$build/zephyra"
     else
         "$bench"

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -31,8 +31,8 @@ int printText(std::string_view text) {
         const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            std::cerr << "zephyra: cannot write to standard output: "
-                      << std::strerror(written < 0 ? errno : EIO) << '\n';
+            std::fprintf(stderr, "zephyra: cannot write to standard output: %s\n",
+                         std::strerror(written < 0 ? errno : EIO));
             return 1;
         }
         text.remove_prefix(static_cast<std::size_t>(written));
@@ -50,7 +50,7 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostFileSystem files(std::move(drives));
     HostTerminal terminal(modes);
     HostDisplay display(terminal, line.mono);
-    HostKeyboard keyboard(terminal, modes.takeTypedAhead());
+    HostKeyboard keyboard(terminal, display, modes.takeTypedAhead());
     HostClock clock;
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     const zephyra::CommandLine line = zephyra::parseCommandLine(arguments);
     switch (line.action) {
         case zephyra::CommandLine::Action::Refuse:
-            std::cerr << line.error << '\n';
+            std::fprintf(stderr, "%s\n", line.error.c_str());
             return usageError;
         case zephyra::CommandLine::Action::Help:
             return printText(zephyra::helpText());
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
             break;
     }
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-        std::cerr << "zephyra: standard input and output must be a terminal\n";
+        std::fputs("zephyra: standard input and output must be a terminal\n", stderr);
         return usageError;
     }
     // Raw at once: keys typed from here on are read as pressed, not as the cooked terminal
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     std::string commandTail;
     if (const std::string error = zephyra::prepareDrives(line, drives, commandTail);
         !error.empty()) {
-        std::cerr << error << '\n';
+        std::fprintf(stderr, "%s\n", error.c_str());
         return usageError;
     }
     try {
@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
     } catch (const zephyra::HostSignal& signal) {
         return 128 + signal.signalNumber;
     } catch (const std::exception& error) {
-        std::cerr << "zephyra: " << error.what() << '\n';
+        std::fprintf(stderr, "zephyra: %s\n", error.what());
     } catch (...) {
-        std::cerr << "zephyra: stopped by an unexpected error\n";
+        std::fputs("zephyra: stopped by an unexpected error\n", stderr);
     }
     return 1;
 }

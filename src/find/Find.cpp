@@ -184,7 +184,7 @@ void runSearch(Context& ctx, long long start, int skip) {
     screen.printAt(11, 22, " SEARCHING - PLEASE WAIT ");
     screen.hideCursor();
     // The keyboard is not read while the search runs, so the window must be on the terminal now.
-    screen.present();
+    screen.presentNow();
     const std::optional<long long> match = searchViewedFile(ctx, ctx.find.searchBytes, start, skip);
     if (match)
         showMatch(ctx, *match);

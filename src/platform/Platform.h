@@ -11,11 +11,15 @@ namespace zephyra {
 
 class FileSystem;
 
-// Shows the text screen. Implementations present only what changed since the last call.
+// Shows the text screen. Implementations present only what changed since the last call, and
+// may hold a frame back until the keyboard is next waited on or polled between two pieces of
+// work, so that a frame replaced or left behind before then is never sent.
 class Display {
   public:
     virtual ~Display() = default;
     virtual void present(const VideoMemory& cells, const CursorState& cursor) = 0;
+    // Sends a frame held back at once: for work that does not look at the keyboard for a while.
+    virtual void showNow() {}
 };
 
 class Keyboard {

@@ -104,6 +104,8 @@ class Screen {
     bool askYesNo();      // true for Y or y, false for N or n; everything else is ignored
     bool waitRetryKey();  // true for Enter, false for Esc
     void present();
+    // As present(), and on the terminal before the work that follows, which reads no keys.
+    void presentNow();
 
     // Sound cues.
     void playTone(int frequencyHz, double ticks);

@@ -1,11 +1,14 @@
-#include <cmath>
-
 #include "screen/Screen.h"
 
 namespace zephyra {
 
 void Screen::present() {
     display_.present(memory_, cursor());
+}
+
+void Screen::presentNow() {
+    present();
+    display_.showNow();
 }
 
 // Polls; while no key is waiting the clock runs (unless stopped) and the wait sleeps until a key
@@ -60,7 +63,9 @@ bool Screen::waitRetryKey() {
 }
 
 void Screen::playTone(int frequencyHz, double ticks) {
-    speaker_.tone(frequencyHz, static_cast<int>(std::lround(ticks * 1000.0 / ticksPerSecond)));
+    // Rounded to the nearest millisecond without the maths library, which the program would
+    // otherwise load at start-up for this alone.
+    speaker_.tone(frequencyHz, static_cast<int>(ticks * 1000.0 / ticksPerSecond + 0.5));
 }
 
 // The warning beep: about 800 Hz for a quarter of a second.

@@ -148,12 +148,14 @@ struct Observation {
     std::vector<SavedWindow> windows;  // newest first
     bool viewing = false;
     bool attributeCleared = false;  // a read-only file's attribute is cleared for loading it
+    // Edit mode, a new file (which opens in edit mode), or a window over the viewed file (the
+    // backup question and its disk messages, an extraction): the keys around such a wait may
+    // write, create and delete files.
+    bool mayWrite = false;
     int keysTaken = 0;
 };
 
-// The invariants, checked at every key wait. New screens add their checks here: edit mode the
-// viewed file against an in-memory model of the bytes typed (see checkFiles), find, extract,
-// print and colours theirs.
+// The invariants, checked at every key wait. New screens add their checks here.
 class Checker {
   public:
     Checker(ProgramRun& run, std::ostream* screens)
@@ -186,7 +188,13 @@ class Checker {
             }
         }
         const Tree tree = treeOf(run_);
-        if (tree != initial_) fail("[files] the files differ after the program ended");
+        if (!(previous_ && previous_->mayWrite) && tree != files_)
+            fail("[files] the files differ after the program ended");
+        for (const auto& [path, entry] : tree) {
+            const auto found = initial_.find(path);
+            if (found != initial_.end() && std::get<0>(entry) != std::get<0>(found->second))
+                fail("[files] the mode of " + path + " was not given back");
+        }
     }
 
     const std::optional<std::string>& failure() const { return failure_; }
@@ -207,6 +215,7 @@ class Checker {
             o.windows.push_back(stack.entries[static_cast<std::size_t>(i)]);
         o.viewing = ctx.viewing.viewedFile.has_value();
         o.attributeCleared = ctx.viewing.attributeCleared;
+        o.mayWrite = ctx.edit.editOn || (o.viewing && o.depth > 0);
         o.keysTaken = run_.host.keyboard.keysTaken();
         return o;
     }
@@ -254,6 +263,14 @@ class Checker {
         for (std::size_t i = 0; i < covered.size(); ++i) {
             if (!covered[i] && !(before.cells[i] == now.cells[i])) return;  // more was drawn
         }
+        // What a window still open shows is its owner's to draw again, a field emptied say.
+        for (const SavedWindow& w : now.windows) {
+            for (int r = 0; r < w.height; ++r) {
+                for (int c = 0; c < w.width; ++c)
+                    covered[static_cast<std::size_t>((w.top - 1 + r) * screenColumns + w.left - 1 +
+                                                     c)] = false;
+            }
+        }
         for (std::size_t i = 0; i < covered.size(); ++i) {
             if (covered[i] && !(restored[i] == now.cells[i]))
                 fail("[windows] a closed window did not restore what it covered (row " +
@@ -262,27 +279,38 @@ class Checker {
         }
     }
 
-    // No file is created, deleted or changed; only a read-only attribute may be cleared, and
-    // only while its file is being loaded or viewed. Edit mode, once it writes, compares the viewed
-    // file with the model of the bytes typed here instead of with the first tree.
+    // Files are created, deleted or changed only by a key that led into or out of a wait where
+    // the program may write (edit mode, the backup before it, a new file, an extraction); a mode
+    // changes only in its write bit, while a read-only file's attribute is cleared for viewing.
     void checkFiles(const Observation& now) {
-        const Tree tree = treeOf(run_);
-        if (tree.size() != initial_.size()) fail("[files] a file was created or deleted");
+        Tree tree = treeOf(run_);
+        const bool mayWrite = now.mayWrite || (previous_ && previous_->mayWrite);
+        if (!mayWrite) {
+            if (tree.size() != files_.size()) fail("[files] a file was created or deleted");
+            for (const auto& [path, entry] : tree) {
+                const auto found = files_.find(path);
+                if (found == files_.end()) fail("[files] a file was created: " + path);
+                auto [mode, size, changed, inode] = entry;
+                auto [mode0, size0, changed0, inode0] = found->second;
+                if (size != size0 || changed != changed0 || inode != inode0)
+                    fail("[files] a file changed: " + path);
+            }
+        }
         for (const auto& [path, entry] : tree) {
             const auto found = initial_.find(path);
-            if (found == initial_.end()) fail("[files] a file was created: " + path);
-            auto [mode, size, changed, inode] = entry;
-            auto [mode0, size0, changed0, inode0] = found->second;
-            if (size != size0 || changed != changed0 || inode != inode0)
-                fail("[files] a file changed: " + path);
+            if (found == initial_.end()) continue;
+            const unsigned mode = std::get<0>(entry);
+            const unsigned mode0 = std::get<0>(found->second);
             const bool onlyWriteBit = (mode | S_IWUSR) == (mode0 | S_IWUSR);
             if (mode != mode0 && !(now.attributeCleared && onlyWriteBit))
                 fail("[files] the mode of " + path + " changed");
         }
+        files_ = std::move(tree);
     }
 
     ProgramRun& run_;
     const Tree initial_;
+    Tree files_ = initial_;  // as at the last key wait
     std::optional<Observation> previous_;
     std::optional<std::string> failure_;
     std::ostream* screens_;

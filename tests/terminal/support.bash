@@ -133,3 +133,30 @@ restart_terminal() {
     tm kill-server 2>/dev/null || true
     rm -f "$WORK/go" "$WORK/pid" "$WORK/rc" "$WORK/stty.before" "$WORK/stty.after"
 }
+
+# The pane as characters with their colours, one cell a word: character, foreground and
+# background. The terminal's default background counts as black and a space's foreground as
+# none, so that two screens that look the same give the same text.
+cell_colours() {
+    tm capture-pane -p -e -t zephyra | perl -CS -ne '
+        my ($fg, $bg, $rev) = (7, 0, 0); my @out;
+        while (/\G(?:\e\[([0-9;]*)m|\e\(.|[\x0e\x0f]|(.))/gc) {
+            if (defined $1) {
+                my @p = split /;/, ($1 eq "" ? "0" : $1);
+                while (@p) {
+                    my $c = shift @p;
+                    if ($c == 0) { ($fg, $bg, $rev) = (7, 0, 0) }
+                    elsif ($c == 7) { $rev = 1 } elsif ($c == 27) { $rev = 0 }
+                    elsif ($c >= 30 && $c <= 37) { $fg = $c - 30 } elsif ($c == 39) { $fg = 7 }
+                    elsif ($c >= 90 && $c <= 97) { $fg = $c - 82 }
+                    elsif ($c >= 40 && $c <= 47) { $bg = $c - 40 } elsif ($c == 49) { $bg = 0 }
+                    elsif ($c >= 100 && $c <= 107) { $bg = $c - 92 }
+                    elsif ($c == 38 || $c == 48) { my $k = shift @p; my $n = shift @p;
+                        if ($c == 38) { $fg = $n } else { $bg = $n } }
+                }
+            } elsif (defined $2) {
+                push @out, $2 eq " " ? "_/$bg/$rev" : "$2/$fg/$bg/$rev";
+            }
+        }
+        print join(" ", @out), "\n";'
+}

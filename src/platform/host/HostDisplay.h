@@ -1,15 +1,23 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
+#include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
 #include "platform/host/CellStyle.h"
+#include "platform/host/Curses.h"
 #include "platform/host/HostTerminal.h"
 
 namespace zephyra {
 
-// The 80 x 25 screen in the top-left corner of the terminal, through curses. Each presentation
-// sends only the cells that changed since the last one.
+// The 80 x 25 screen in the top-left corner of the terminal, through curses. A presented frame
+// goes to the terminal when the keyboard is about to wait or is polled between two pieces of work
+// (flush), or at once when asked (showNow), so that a frame nobody can see, such as the cleared
+// screen just before the program leaves the terminal's alternate screen, is never sent. Each
+// flush sends only the cells that changed since the last one. Black is explicit until the terminal
+// has said that its own background is black; from then on black is the terminal's default
+// background, which lets the terminal erase and scroll in black and shortens every colour change.
 class HostDisplay final : public Display {
   public:
     // forceMonochrome shows attributes only, as on a monochrome adapter; so does a terminal
@@ -21,20 +29,38 @@ class HostDisplay final : public Display {
 
     ColourDepth depth() const { return depth_; }
     void present(const VideoMemory& cells, const CursorState& cursor) override;
+    void showNow() override { flush(); }
+    // Sends what was presented last, if anything is new.
+    void flush();
+    // The answer the terminal gave so far to the start-up queries, which says how black is drawn
+    // from the next flush on.
+    void noteAnswer(TerminalAnswer answer) { answer_ = answer; }
+    // The terminal is too small and shows the notice instead of the screen.
+    bool noticeShown() const { return noticeShown_; }
 
   private:
     struct Tables;
 
     void followResize();
     void showSizeNotice();
-    void drawRun(const VideoMemory& cells, int index, int count);
+    using RowCells = std::array<cchar_t, screenColumns>;
+    void styleRow(const VideoMemory& cells, int row, RowCells& out) const;
+    void drawRow(const VideoMemory& cells, int row);
+    void takeDefaultBlack();
     void placeCursor(const CursorState& cursor);
 
     HostTerminal& terminal_;
     ColourDepth depth_ = ColourDepth::Monochrome;
     std::unique_ptr<Tables> tables_;
-    VideoMemory shown_{};  // what the terminal shows, when shownValid_
+    VideoMemory presented_{};
+    CursorState presentedCursor_{};
+    bool pending_ = false;  // presented_ has not been flushed yet
+    VideoMemory shown_{};   // what the terminal shows, when shownValid_
     bool shownValid_ = false;
+    bool blackIsDefault_ = false;
+    TerminalAnswer answer_ = TerminalAnswer::None;
+    // Without an alternate screen, what the program shows last stays on the terminal after it.
+    bool alternateScreen_ = false;
     bool noticeShown_ = false;
     int cursorShape_ = -1;  // as last given to curs_set, -1 before the first presentation
 };

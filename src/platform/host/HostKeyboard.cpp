@@ -29,8 +29,10 @@ constexpr struct {
 
 }  // namespace
 
-HostKeyboard::HostKeyboard(HostTerminal& terminal, std::string_view typedAhead)
-    : terminal_(terminal), counted_(Clock::now()) {
+HostKeyboard::HostKeyboard(HostTerminal& terminal, HostDisplay& display,
+                           std::string_view typedAhead)
+    : terminal_(terminal), display_(display), counted_(Clock::now()) {
+    if (terminal.asked()) decoder_.expectAnswers();
     for (const auto& described : describedKeys) {
         const char* bytes = tigetstr(described.capability);
         if (bytes != nullptr && bytes != reinterpret_cast<char*>(-1))
@@ -62,7 +64,9 @@ void HostKeyboard::readInput() {
         if (count <= 0) break;
         decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
     }
-    if (terminal_.keysDiscarded()) decoder_.discardKeys();
+    display_.noteAnswer(decoder_.firstAnswer());
+    // Keys typed while the terminal is too small act on nothing the user can see.
+    if (display_.noticeShown()) decoder_.discardKeys();
 }
 
 Key HostKeyboard::poll() {
@@ -74,6 +78,7 @@ Key HostKeyboard::poll() {
 }
 
 Key HostKeyboard::pollNow() {
+    display_.flush();
     const Key key = poll();
     if (!key.none() || decoder_.msToDeadline() < 0) return key;
     decoder_.elapse(KeyDecoder::escTimeoutMs);
@@ -86,6 +91,7 @@ void HostKeyboard::waitForKey(int timeoutMs) {
         if (checkSignals()) return;
         readInput();
         if (decoder_.hasKey()) return;
+        display_.flush();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return;
         int sleepMs = static_cast<int>(left.count());

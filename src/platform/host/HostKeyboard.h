@@ -5,6 +5,7 @@
 
 #include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
+#include "platform/host/HostDisplay.h"
 #include "platform/host/HostTerminal.h"
 
 namespace zephyra {
@@ -15,13 +16,14 @@ class HostKeyboard final : public Keyboard {
   public:
     // Keys typed before the terminal was taken over come first; the terminal's own key strings
     // are read from its description.
-    HostKeyboard(HostTerminal& terminal, std::string_view typedAhead);
+    HostKeyboard(HostTerminal& terminal, HostDisplay& display, std::string_view typedAhead);
 
     // Both throw HostSignal once the host asked the program to end.
     Key poll() override;
+    // Shows what was presented first: the work that polls between two steps shows its progress.
     Key pollNow() override;
-    // Sleeps in poll() on the terminal and the signal pipe; returns early on a resize, so that
-    // the screen can be shown again at the new size.
+    // Shows what was presented, then sleeps in poll() on the terminal and the signal pipe;
+    // returns early on a resize, so that the screen can be shown again at the new size.
     void waitForKey(int timeoutMs) override;
 
   private:
@@ -31,6 +33,7 @@ class HostKeyboard final : public Keyboard {
     void readInput();
 
     HostTerminal& terminal_;
+    HostDisplay& display_;
     KeyDecoder decoder_;
     Clock::time_point counted_;  // up to where the decoder has been told the time
 };

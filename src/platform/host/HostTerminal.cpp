@@ -119,6 +119,12 @@ HostTerminal::HostTerminal(const TerminalModes& modes) {
     def_prog_mode();
     crashGuard::keepTerminal(modes.saved());
     announceInput();
+    // The answers come while the first screen is drawn and are read with the keys; nothing
+    // waits for them. The Linux console cannot report its colours and would show the question.
+    if (!linuxConsole_) {
+        writeRaw("\x1b]11;?\x1b\\\x1b[c");
+        asked_ = true;
+    }
 }
 
 // The terminal signals input as it arrives (SIGIO), so that a poll between two pieces of work

@@ -51,13 +51,11 @@ class HostTerminal {
     bool linuxConsole() const { return linuxConsole_; }
     // Bytes for the terminal that curses does not know about, sent at once.
     void writeRaw(std::string_view bytes);
-    // Set while the display shows the notice that the terminal is too small: keys typed then
-    // act on nothing the user can see, and are dropped.
-    void setKeysDiscarded(bool discarded) { keysDiscarded_ = discarded; }
-    bool keysDiscarded() const { return keysDiscarded_; }
     // Whether input or a signal may have arrived since the last call (always, when the terminal
     // does not announce its input).
     bool takeEvents();
+    // Whether the terminal was asked for its background colour and its device attributes.
+    bool asked() const { return asked_; }
 
   private:
     void announceInput();
@@ -65,10 +63,10 @@ class HostTerminal {
     SignalPipe signals_;
     struct ::screen* screen_ = nullptr;
     bool linuxConsole_ = false;
-    bool keysDiscarded_ = false;
     bool inputAnnounced_ = false;
     int inputFlags_ = -1;
     struct sigaction previousIoAction_ {};
+    bool asked_ = false;
 };
 
 }  // namespace zephyra
