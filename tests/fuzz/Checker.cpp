@@ -258,6 +258,13 @@ void Checker::checkClosedWindows(const Observation& before, const Observation& n
                 redrawn[static_cast<std::size_t>(row * screenColumns + column - 1 + k)] = true;
             }
         }
+        // The rows' position labels, on their value lines.
+        for (int r = 0; r < 5; ++r) {
+            const int row = grid::firstCharRow + grid::rowStep * r + 1;
+            for (int k = 0; k < (ascii ? 9 : 6); ++k)
+                redrawn[static_cast<std::size_t>((row - 1) * screenColumns +
+                                                 grid::labelColumn(now.mode) - 1 + k)] = true;
+        }
     }
     for (std::size_t i = 0; i < covered.size(); ++i) {
         if (covered[i] && !redrawn[i] && !(restored[i] == now.cells[i]))
