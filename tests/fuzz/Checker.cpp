@@ -107,7 +107,7 @@ Checker::Checker(testing_support::ProgramRun& run, std::ostream* screens)
     : run_(run), roots_{run.host.driveRoot('C'), run.host.currentDirectory()}, screens_(screens) {
     for (const auto& [path, entry] : scanTree(roots_)) {
         Expected e{entry, {}, entry.modified};
-        if (!entry.directory) {
+        if (entry.file()) {
             // The fixture makes its large files as holes.
             e.content =
                 entry.size > wholeLimit ? Content::zeros(entry.size) : Content(readWhole(path));
@@ -130,7 +130,7 @@ const Content* Checker::viewedContent() const {
 std::optional<std::string> Checker::pathOf(const std::optional<FileIdentity>& id) const {
     if (!id) return std::nullopt;
     for (const auto& [path, e] : files_) {
-        if (!e.entry.directory && e.entry.inode == id->inode && e.entry.device == id->device)
+        if (e.entry.file() && e.entry.inode == id->inode && e.entry.device == id->device)
             return path;
     }
     return std::nullopt;
@@ -482,7 +482,7 @@ void Checker::flowsBefore(const Observation& p, std::optional<Key> k) {
         const Content* viewed = viewedContent();
         std::optional<std::string> targetPath;
         for (const auto& [path, e] : files_) {
-            if (target && !e.entry.directory && e.entry.inode == *target) targetPath = path;
+            if (target && e.entry.file() && e.entry.inode == *target) targetPath = path;
         }
         if (first && last && target && targetPath && viewed && *last >= *first)
             pendingRange_ = PendingRange{*target, files_.at(*targetPath).content,
@@ -580,8 +580,14 @@ void Checker::compareFiles(const Observation& p, std::optional<Key> k, const Obs
 // How a file differs from the model, or nothing when it does not.
 std::optional<std::string> Checker::difference(const std::string& path, const Expected& e,
                                                const Entry& a, const Observation& c) const {
-    if (a.directory != e.entry.directory) return "changed its kind";
-    if (a.directory) return std::nullopt;
+    if (a.kind != e.entry.kind) return "changed its kind";
+    if (a.kind == Entry::Kind::Directory) return std::nullopt;
+    if (a.kind == Entry::Kind::Other) {
+        if (a.inode != e.entry.inode || a.linkTarget != e.entry.linkTarget ||
+            a.mode != e.entry.mode)
+            return "was changed";
+        return std::nullopt;
+    }
     if (a.inode != e.entry.inode || a.device != e.entry.device)
         return "was replaced by another file";
     const bool viewed = c.viewedIdentity && c.viewedIdentity->inode == a.inode;
@@ -609,7 +615,10 @@ std::optional<std::string> Checker::difference(const std::string& path, const Ex
 // and an extract target are the only files that come, go or change besides the edited one.
 bool Checker::justify(const std::string& path, const Expected* e, const Entry* a,
                       const Observation& p, const Observation& c) {
-    if ((e && e->entry.directory) || (a && a->directory)) return false;
+    if ((e && e->entry.kind == Entry::Kind::Directory) || (a && a->kind == Entry::Kind::Directory))
+        return false;
+    // Nothing but files come or change; a link goes only in place of the file it leads to.
+    if (a && !a->file()) return false;
     const auto viewedPath = pathOf(c.viewedIdentity ? c.viewedIdentity : p.viewedIdentity);
     const std::string name = fs::path(path).filename().string();
     const bool besideViewed =
@@ -636,7 +645,8 @@ bool Checker::justify(const std::string& path, const Expected* e, const Entry* a
     // never when read-only; the new file is empty and is the file the name reaches now. (The
     // host may give the new file the number the deleted one had.)
     const auto agreedFile = [&](const std::optional<unsigned long long>& agreed) {
-        if (!e || !agreed || *agreed != e->entry.inode) return false;
+        if (!e || !agreed || (*agreed != e->entry.inode && *agreed != e->entry.reached))
+            return false;
         if ((e->entry.mode & S_IWUSR) == 0)
             fail("[files] the read-only file " + relative(path) + " was replaced");
         return true;
@@ -865,7 +875,10 @@ void Checker::atEnd(int exitCode) {
     for (const auto& [path, e] : files_) {
         const auto a = tree.find(path);
         if (a == tree.end()) fail("[end] " + relative(path) + " disappeared by the end");
-        if (e.entry.directory) continue;
+        if (e.entry.kind == Entry::Kind::Directory) continue;
+        if (a->second.mode != e.entry.mode || a->second.kind != e.entry.kind)
+            fail("[end] " + relative(path) + " did not get its attribute back");
+        if (!e.entry.file()) continue;
         if (a->second.mode != e.entry.mode)
             fail("[end] " + relative(path) + " did not get its attribute back");
         if (e.content.large() && a->second.modified == e.readWholeAt) continue;
@@ -881,7 +894,7 @@ void Checker::atScriptEnd() {
     const Tree tree = scanTree(roots_);
     for (const auto& [path, e] : files_) {
         const auto a = tree.find(path);
-        if (e.entry.directory || !e.content.large() || a == tree.end() ||
+        if (!e.entry.file() || !e.content.large() || a == tree.end() ||
             a->second.modified == e.readWholeAt)
             continue;
         if (!e.content.matchesFile(path))

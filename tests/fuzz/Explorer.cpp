@@ -59,15 +59,17 @@ constexpr FileError faultKinds[] = {FileError::NotFound,     FileError::DiskFull
                                     FileError::PathNotFound};
 
 constexpr const char* loadNames[] = {
-    "DATA.BIN", "RO.BIN",   "BIG.BIN", "EMPTY.BIN",      "LONGNA~1.DAT",
-    "CAP.BIN",  "OVER.BIN", "OLD.KVB", "SUB\\INNER.BIN", "NOSUCH.BIN",
-    "DATA.KVB", "NEW.BIN",  "OUT.BIN", "data.bin",       "SUB\\..\\DATA.BIN"};
-constexpr const char* createNames[] = {"NEW.BIN",   "X",       "T.DAT",        "DATA.BIN",
-                                       "EMPTY.BIN", "RO.BIN",  "LONGNA~1.DAT", "INNER.BIN",
-                                       "NEW.KVB",   "OUT.BIN", "SUB"};
-constexpr const char* extractNames[] = {"OUT.BIN", "T.DAT",        "DATA.BIN",  "EMPTY.BIN",
-                                        "RO.BIN",  "LONGNA~1.DAT", "INNER.BIN", "DATA.KVB",
-                                        "SUB",     "NEW.BIN",      "BIG.BIN",   "OUT2.BIN"};
+    "DATA.BIN", "RO.BIN",    "BIG.BIN",           "EMPTY.BIN",  "LONGNA~1.DAT", "CAP.BIN",
+    "OVER.BIN", "OLD.KVB",   "SUB\\INNER.BIN",    "NOSUCH.BIN", "DATA.KVB",     "NEW.BIN",
+    "OUT.BIN",  "data.bin",  "SUB\\..\\DATA.BIN", "ALIAS.BIN",  "OUTSIDE.BIN",  "DANGLE.BIN",
+    "PIPE.BIN", "LOWER.BIN", "CASE.BIN",          "CASE~1.BIN"};
+// Names for create and extract: new ones, and the fixture's, which each have something to say
+// when they are the target (read-only, a link, a pipe, a directory, a name shared in case).
+constexpr const char* newNames[] = {"NEW.BIN", "X",        "T.DAT",    "NEW.KVB",
+                                    "OUT.BIN", "OUT2.BIN", "INNER.BIN"};
+constexpr const char* takenNames[] = {
+    "DATA.BIN", "EMPTY.BIN",   "RO.BIN", "LONGNA~1.DAT", "CASE.BIN", "ALIAS.BIN", "LOWER.BIN",
+    "PIPE.BIN", "OUTSIDE.BIN", "SUB",    "DANGLE.BIN",   "DATA.KVB", "BIG.BIN"};
 
 Action keyAction(Key key) {
     Action action;
@@ -241,16 +243,32 @@ Action Explorer::retryKey(int enterPercent) {
     return chance(85) ? charKey(keycode::Esc) : noise();
 }
 
-Action Explorer::browserKey() {
+Action Explorer::browserKey(const Observation& now) {
+    // A visit often goes straight for an entry that has something to say: a read-only file, a
+    // directory, a link, a pipe.
+    if (!browsing_) {
+        browsing_ = true;
+        constexpr const char* wanted[] = {"SUB", "ALIAS.BIN", "PIPE.BIN", "DANGLE.BIN"};
+        browserGoal_ = chance(30) ? "RO.BIN" : chance(40) ? pick(wanted) : "";
+    }
+    if (!browserGoal_.empty() && chance(90)) {
+        for (int row = 0; row < 6; ++row) {
+            if (trimmed(now.textAt(11 + row, 54, 12)) == browserGoal_) {
+                browserGoal_.clear();
+                return charKey(static_cast<std::uint8_t>('A' + row));
+            }
+        }
+        return scanKey(scan::Down);
+    }
     const std::size_t roll = below(100);
     if (roll < 25) return scanKey(scan::Down);
-    if (roll < 33) return scanKey(scan::Up);
-    if (roll < 38) return scanKey(scan::PgDn);
-    if (roll < 42) return scanKey(scan::PgUp);
+    if (roll < 31) return scanKey(scan::Up);
+    if (roll < 43) return scanKey(scan::PgDn);
+    if (roll < 47) return scanKey(scan::PgUp);
     if (roll < 72) return charKey(keycode::Enter);
-    if (roll < 82) return charKey(static_cast<std::uint8_t>("ABCDEFabf"[below(9)]));
-    if (roll < 88) return scanKey(scan::F1);
-    if (roll < 93) return scanKey(scan::F2);
+    if (roll < 84) return charKey(static_cast<std::uint8_t>("ABCDEFabf"[below(9)]));
+    if (roll < 89) return scanKey(scan::F1);
+    if (roll < 94) return scanKey(scan::F2);
     return charKey(keycode::Esc);
 }
 
@@ -259,6 +277,8 @@ Action Explorer::pathKey(const Observation& now) {
     if (now.screen == Reach::LoadPath ||
         (now.screen == Reach::PathRefused && now.purpose == NamePurpose::Load)) {
         if (field.empty() || field.back() == '\\') {
+            // The files at the size limit, whose end cell takes no byte, more often than others.
+            if (chance(8)) return planned(now, typed(chance(50) ? "CAP.BIN" : "OVER.BIN"));
             if (chance(85)) return planned(now, typed(pick(loadNames)));
             return chance(50) ? scanKey(scan::F1) : charKey(keycode::Esc);
         }
@@ -355,6 +375,10 @@ std::deque<Action> Explorer::findString(const Observation& now, const Content* v
 }
 
 Action Explorer::policy(const Observation& now, const Content* viewed) {
+    const bool browser = now.screen == Reach::BrowserFiles ||
+                         now.screen == Reach::BrowserDirectories ||
+                         now.screen == Reach::ExtractBrowser;
+    if (!browser) browsing_ = false;
     const bool hex = now.mode == DisplayMode::Hex;
     const long long lastByte = std::max(0LL, now.fileLength - 1);
     const auto anyKey = [&] { return chance(60) ? charKey(keycode::Enter) : noise(); };
@@ -364,12 +388,12 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             if (roll < 50) return scanKey(scan::F1);
             if (roll < 78) return scanKey(scan::F2);
             if (roll < 92) return scanKey(scan::F3);
-            if (roll < 94) return scanKey(scan::F9);
+            if (roll < 93) return scanKey(scan::F9);
             if (roll < 98) return charKey(keycode::Esc);
             return noise();
         }
         case Reach::MenuQuit:
-            return charKey(chance(12) ? 'Y' : 'n');
+            return charKey(chance(20) ? 'Y' : 'n');
         case Reach::ViewerQuit:
             // Giving a read-only file its attribute back may meet a disk that refuses.
             if (now.attributeCleared && chance(30)) {
@@ -395,7 +419,10 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             const std::size_t roll = below(100);
             if (extract && roll < 18) return scanKey(scan::F1);
             if (roll < 88)
-                return planned(now, typed(extract ? pick(extractNames) : pick(createNames)));
+                // A read-only file, which is never overwritten, more often than others.
+                return planned(now, typed(chance(15)   ? "RO.BIN"
+                                          : chance(50) ? pick(newNames)
+                                                       : pick(takenNames)));
             if (roll < 91) return charKey(keycode::Enter);
             if (roll < 94) return charKey(static_cast<std::uint8_t>("*?+ "[below(4)]));
             return charKey(keycode::Esc);
@@ -411,7 +438,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
         case Reach::BrowserFiles:
         case Reach::BrowserDirectories:
         case Reach::ExtractBrowser:
-            return browserKey();
+            return browserKey(now);
         case Reach::CreateOverwrite:
             return chance(95) ? charKey(chance(55) ? 'Y' : 'n') : noise();
         case Reach::ReadOnlyQuestion:
@@ -430,10 +457,17 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             return charKey(chance(40) ? 'Y' : 'n');
         case Reach::StartPosition:
         case Reach::Reposition: {
+            // Clearing a read-only file's attribute may meet a disk that refuses.
+            if (now.attributeToClear && chance(12)) {
+                Action refuse = fault();
+                refuse.op = FileOp::SetAttr;
+                refuse.error = FileError::NotReady;
+                return refuse;
+            }
             const std::size_t roll = below(100);
             if (roll < 40) return charKey(keycode::Enter);
             // Near the end, where the last cells and the size limit are.
-            if (roll < 55)
+            if (roll < 55 || (now.fileLength >= Viewing::maxLength && roll < 80))
                 return planned(
                     now, number(std::max(0LL, lastByte - static_cast<long long>(below(60))), hex));
             if (roll < 88)

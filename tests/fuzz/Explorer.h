@@ -38,7 +38,7 @@ class Explorer {
     Action viewerKey(const Observation& now);
     Action editKey(const Observation& now);
     Action pathKey(const Observation& now);
-    Action browserKey();
+    Action browserKey(const Observation& now);
     Action retryKey(int enterPercent);
     // Plans keys for the field of the screen now; the plan is dropped when the screen leaves
     // that field.
@@ -51,6 +51,8 @@ class Explorer {
     std::deque<Action> plan_;
     int planGroup_ = -1;
     int burstLeft_ = 0;
+    bool browsing_ = false;
+    std::string browserGoal_;  // the entry this visit to the browser makes for
 };
 
 }  // namespace zephyra::keyfuzz

@@ -160,12 +160,22 @@ Tree scanTree(const std::vector<fs::path>& roots) {
              it != fs::recursive_directory_iterator(); it.increment(error)) {
             struct stat st {};
             if (::lstat(it->path().c_str(), &st) != 0) continue;
-            tree[it->path().string()] = {S_ISDIR(st.st_mode),
-                                         static_cast<unsigned>(st.st_mode & 07777),
-                                         static_cast<long long>(st.st_size),
-                                         st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
-                                         static_cast<unsigned long long>(st.st_dev),
-                                         static_cast<unsigned long long>(st.st_ino)};
+            Entry entry;
+            entry.kind = S_ISREG(st.st_mode)   ? Entry::Kind::File
+                         : S_ISDIR(st.st_mode) ? Entry::Kind::Directory
+                                               : Entry::Kind::Other;
+            entry.mode = static_cast<unsigned>(st.st_mode & 07777);
+            entry.size = static_cast<long long>(st.st_size);
+            entry.modified = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+            entry.device = static_cast<unsigned long long>(st.st_dev);
+            entry.inode = static_cast<unsigned long long>(st.st_ino);
+            if (S_ISLNK(st.st_mode)) {
+                entry.linkTarget = fs::read_symlink(it->path(), error).string();
+                struct stat to {};
+                if (::stat(it->path().c_str(), &to) == 0)
+                    entry.reached = static_cast<unsigned long long>(to.st_ino);
+            }
+            tree[it->path().string()] = std::move(entry);
         }
     }
     return tree;

@@ -52,11 +52,16 @@ std::optional<char> readByteAt(const std::filesystem::path& path, long long posi
 
 // One entry of the tree as the host shows it.
 struct Entry {
-    bool directory = false;
-    unsigned mode = 0;  // permission bits
+    enum class Kind { File, Directory, Other };  // Other: a link, a pipe, a device
+    Kind kind = Kind::File;
+    std::string linkTarget;  // a symbolic link's
+    unsigned mode = 0;       // permission bits
     long long size = 0;
     long long modified = 0;  // nanoseconds
     unsigned long long device = 0, inode = 0;
+    unsigned long long reached = 0;  // the inode a symbolic link leads to, 0 for none
+
+    bool file() const { return kind == Kind::File; }
 };
 
 using Tree = std::map<std::string, Entry>;

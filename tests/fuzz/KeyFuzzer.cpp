@@ -41,6 +41,17 @@ void buildFixture(ProgramRun& run, std::uint64_t seed) {
     run.host.writeFile('C', "long name.data", "long");
     const fs::path readOnly = run.host.writeFile('C', "RO.BIN", "read-only bytes");
     fs::permissions(readOnly, fs::perms(0444));
+    // Links inside the drive, out of it (to a file beside the settings file), to nothing; a pipe;
+    // names in lower case, and two differing only in case.
+    const fs::path root = run.host.driveRoot('C');
+    fs::create_symlink("DATA.BIN", root / "ALIAS.BIN");
+    std::ofstream(run.host.currentDirectory() / "outside.dat") << "outside the drive";
+    fs::create_symlink(run.host.currentDirectory() / "outside.dat", root / "OUTSIDE.BIN");
+    fs::create_symlink("nowhere", root / "DANGLE.BIN");
+    ::mkfifo((root / "PIPE.BIN").c_str(), 0644);
+    run.host.writeFile('C', "lower.bin", "lower case");
+    run.host.writeFile('C', "CASE.BIN", "upper");
+    run.host.writeFile('C', "case.bin", "lower");
     // Files at and beyond the size limit, as holes.
     fs::resize_file(run.host.writeFile('C', "CAP.BIN", ""), Viewing::maxLength);
     fs::resize_file(run.host.writeFile('C', "OVER.BIN", ""), Viewing::maxLength + 4);
@@ -53,8 +64,9 @@ void buildFixture(ProgramRun& run, std::uint64_t seed) {
     using namespace std::chrono;
     const auto longAgo = file_clock::from_sys(sys_seconds{sys_days{year{2000} / 1 / 1}});
     for (const fs::path& top : {run.host.driveRoot('C'), run.host.currentDirectory()}) {
-        for (const auto& entry : fs::recursive_directory_iterator(top))
-            fs::last_write_time(entry.path(), longAgo);
+        for (const auto& entry : fs::recursive_directory_iterator(top)) {
+            if (!entry.is_symlink()) fs::last_write_time(entry.path(), longAgo);
+        }
     }
     if ((seed / 25) % 3 == 0) run.host.equipment.mode = 7;
 }

@@ -120,6 +120,7 @@ struct Observation {
     std::optional<FileIdentity> viewedIdentity;
     ViewedFileOp fileOp = ViewedFileOp::None;
     bool attributeCleared = false;
+    bool attributeToClear = false;  // a read-only file agreed to be loaded, not yet cleared
     bool wroteBytes = false;
     bool repositionFromViewer = false;
     long long fileLength = 0;
