@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "fuzz/KeyFuzzer.h"
 #include "print/PrintLayout.h"
@@ -121,6 +122,16 @@ void Checker::fail(std::string message) {
     throw InvariantBroken{};
 }
 
+std::string Checker::recentScreens() const {
+    std::ostringstream out;
+    for (const Recent& r : recent_) {
+        out << "--- key wait " << r.wait << " (" << reachName(r.screen) << ")";
+        if (r.pressed) out << ", after the key " << *r.pressed;
+        out << "\n" << scripted::screenDump(r.cells);
+    }
+    return out.str();
+}
+
 const Content* Checker::viewedContent() const {
     if (!previous_) return nullptr;
     const auto path = pathOf(previous_->viewedIdentity);
@@ -166,10 +177,13 @@ void Checker::atWait(std::optional<Key> pressed) {
             printing_ = false;
     }
     now = refine(std::move(now));
+    ++waits_;
     if (screens_ != nullptr)
-        *screens_ << "--- key wait " << ++waits_ << " (" << reachName(now.screen) << "), depth "
+        *screens_ << "--- key wait " << waits_ << " (" << reachName(now.screen) << "), depth "
                   << now.depth << "\n"
                   << scripted::screenDump(now.cells);
+    recent_.push_back({waits_, now.screen, pressed, now.cells});
+    if (recent_.size() > 4) recent_.pop_front();
     mark(now.screen);
     checkStack(now);
     if (now.screen == Reach::Unknown) fail("[screens] a key wait on a screen no window explains");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -35,6 +36,8 @@ class Checker {
     // The expected bytes of the viewed file, when one is viewed.
     const Content* viewedContent() const;
     const std::optional<std::string>& failure() const { return failure_; }
+    // The screens of the last few key waits, the failing one last.
+    std::string recentScreens() const;
     const std::array<bool, reachCount>& reached() const { return reached_; }
     void mark(Reach reach) { reached_[static_cast<std::size_t>(reach)] = true; }
     [[noreturn]] void fail(std::string message);
@@ -104,6 +107,13 @@ class Checker {
     bool deleteFailed_ = false;  // in the step being checked
     std::ostream* screens_;
     int waits_ = 0;
+    struct Recent {
+        int wait = 0;
+        Reach screen = Reach::Unknown;
+        std::optional<Key> pressed;
+        VideoMemory cells{};
+    };
+    std::deque<Recent> recent_;
 
     // The viewing the model follows.
     std::optional<FileIdentity> viewing_;

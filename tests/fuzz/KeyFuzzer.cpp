@@ -91,8 +91,9 @@ class Runner {
         explorer_.emplace(seed);
         length_ = length;
         run_.host.keyboard.checkpoint([this] { wait(std::nullopt, true); });
-        Session session{seed, {}, go()};
+        Session session{seed, {}, go(), {}};
         session.actions = std::move(actions_);
+        if (session.failure) session.lastScreens = checker_->recentScreens();
         return session;
     }
 

@@ -44,6 +44,7 @@ struct Session {
     std::uint64_t seed = 0;
     std::vector<Action> actions;
     std::optional<std::string> failure;
+    std::string lastScreens;  // of a failing session: its last few key waits
 };
 
 // Runs the whole program on the scripted platform from start-up, choosing each action at the key
