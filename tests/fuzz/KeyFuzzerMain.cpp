@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
         const Session session = explore(seed, static_cast<int>(length));
         if (!session.failure) continue;
         std::cout << "seed " << seed << " fails: " << *session.failure << "\n(again with --seed "
-                  << seed << " --sequences 1 --length " << length << ")\n";
+                  << seed << " --sequences 1 --length " << length << ")\n"
+                  << session.lastScreens;
         const auto shortest = shrink(seed, session.actions, *session.failure);
         std::cout << "shortest failing actions (" << shortest.size() << " of "
                   << session.actions.size() << "), seed " << seed << ":\n"
