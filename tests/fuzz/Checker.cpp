@@ -154,11 +154,6 @@ std::string Checker::relative(const std::string& path) const {
     return path;
 }
 
-Content Checker::diskContent(const std::string& path, const Entry& a) const {
-    if (a.size <= wholeLimit) return Content(readWhole(path));
-    return Content::zeros(a.size);
-}
-
 Observation Checker::refine(Observation now) const {
     // The printer prompt stays on the screen while the pages go out.
     if (now.screen == Reach::PrinterReady && printing_) now.screen = Reach::Printing;

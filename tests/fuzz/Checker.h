@@ -94,7 +94,6 @@ class Checker {
     void flowsAfter(const Observation& c);
 
     std::optional<std::string> pathOf(const std::optional<FileIdentity>& id) const;
-    Content diskContent(const std::string& path, const Entry& a) const;
     std::string relative(const std::string& path) const;
 
     testing_support::ProgramRun& run_;
