@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (name.empty() || name == "." || name == ".." || name.size() > 255) continue;
         if (seen.insert(name).second) listing.hosts.add(name);
     }
-    listing.entries = names::nameEntries(listing.hosts);
+    listing.nameEntries();
     FUZZ_CHECK(listing.entries.size() == listing.hosts.size());
 
     std::set<std::string> dosNames;
@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(names::upper(dos) == dos);
         FUZZ_CHECK(names::DosName(dos) == entry.dos);
         FUZZ_CHECK(dosNames.insert(dos).second);
-        FUZZ_CHECK(hosts.insert(entry.host).second);
+        const std::uint32_t hostIndex = listing.hostIndex(entry);
+        FUZZ_CHECK(hostIndex < listing.hosts.size());
+        FUZZ_CHECK(hosts.insert(hostIndex).second);
         if (i > 0) FUZZ_CHECK(listing.entries[i - 1].dos < entry.dos);
-        const std::string_view host = listing.hosts[entry.host];
+        const std::string_view host = listing.hosts[hostIndex];
         FUZZ_CHECK(listing.hostName(dos) == host);
         FUZZ_CHECK(listing.dosName(host) == dos);
     }

@@ -19,7 +19,7 @@ namespace {
 // How the choice of the target ended.
 enum class Settled { HandOver, Restart, End };
 // Where the look at a typed target leads.
-enum class Answer { HandOver, Retry, Restart, ReenterPath, End };
+enum class Answer { HandOver, Retry, Restart, ReenterPath, End, CurrentFile };
 
 std::string withoutTrailingBlanks(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
@@ -109,14 +109,21 @@ ExistingFile askAppendOrOverwrite(Context& ctx) {
 enum class CheckStep { Open, Delete };
 
 // A typed target: created when missing; an existing one with bytes is appended to or overwritten.
+// An overwrite deletes the file agreed to only. Another file can take the name once that one is
+// gone (a host name differing only in case): it is the current file, refused as always, or it is
+// looked at as the target anew.
 Answer checkTypedTarget(Context& ctx) {
+    FileSystem& files = ctx.platform.files;
+    const std::string& target = ctx.extract.extractTarget;
     CheckStep step = CheckStep::Open;
+    std::optional<FileIdentity> agreed;
     for (;;) {
         FileError error = FileError::None;
         if (step == CheckStep::Delete) {
-            error = ctx.platform.files.deleteFile(ctx.extract.extractTarget);
+            if (files.identify(target) == agreed) error = files.deleteFile(target);
             // Gone already (a retry after the delete had succeeded): the overwrite has its way.
             if (error == FileError::NotFound) error = FileError::None;
+            if (error == FileError::None && isCurrentFile(ctx, target)) return Answer::CurrentFile;
         }
         std::uint64_t length = 0;
         if (error == FileError::None) error = measureTarget(ctx, length);
@@ -130,6 +137,7 @@ Answer checkTypedTarget(Context& ctx) {
             case ExistingFile::Append:
                 return Answer::HandOver;
             case ExistingFile::Overwrite:
+                agreed = files.identify(target);
                 step = CheckStep::Delete;
                 break;
             case ExistingFile::Cancel:
@@ -145,12 +153,13 @@ std::optional<Settled> settleTypedTarget(Context& ctx, int promptDepth) {
     ExtractState& extract = ctx.extract;
     for (;;) {
         extract.extractTarget = withoutTrailingBlanks(names.fileName + names.nameText);
-        if (isCurrentFile(ctx, extract.extractTarget)) {
+        const Answer answer =
+            isCurrentFile(ctx, extract.extractTarget) ? Answer::CurrentFile : checkTypedTarget(ctx);
+        if (answer == Answer::CurrentFile) {
             refuseCurrentFile(ctx);
             ctx.screen.closeAllWindows();
             return Settled::Restart;
         }
-        const Answer answer = checkTypedTarget(ctx);
         if (answer == Answer::HandOver) return Settled::HandOver;
         if (answer == Answer::Restart) return Settled::Restart;
         if (answer == Answer::End) return Settled::End;

@@ -184,6 +184,49 @@ TEST(ExtractTarget, CurrentFileIsRefusedByNameAndByIdentity) {
     }
 }
 
+// Overwriting deletes the file agreed to; a host name differing only in case then takes the name.
+// When that is the current file, it is refused as the current file always is, and keeps its
+// bytes; any other is asked about anew.
+TEST(ExtractTarget, FileThatTakesTheNameOfTheOneOverwrittenIsLookedAtAnew) {
+    struct Case {
+        const char* name;
+        bool viewedTakesTheName;
+    };
+    for (const Case c : {Case{"the current file", true}, Case{"another file", false}}) {
+        ProgramRun run;
+        const std::string bytes = countingBytes(100);
+        const fs::path upper = run.host.writeFile('C', "CASE.BIN", "upper");
+        const fs::path lower = run.host.writeFile('C', "case.bin", bytes);
+        if (c.viewedTakesTheName) {
+            run.host.setCommandTail("C:\\CASE~1.BIN");
+            run.host.keyboard.press(keycode::Enter);
+        } else {
+            loadFromCommandLine(run, bytes);
+        }
+        typeTarget(run, "CASE.BIN");
+        run.host.keyboard.pressScan(scan::F1).checkpoint([&] {
+            EXPECT_FALSE(fs::exists(upper)) << c.name;
+            if (c.viewedTakesTheName) {
+                EXPECT_TRUE(sameFileShown(run)) << c.name << "\n" << run.dump();
+            } else {
+                EXPECT_EQ(shownAt(run, 17, 20, "FILE ALREADY EXISTS - PRESS ◄─┘ TO APPEND TO IT,"),
+                          "FILE ALREADY EXISTS - PRESS ◄─┘ TO APPEND TO IT,")
+                    << c.name << "\n" << run.dump();
+            }
+        });
+        if (c.viewedTakesTheName) {
+            // Any key, and F1 above all, is no overwrite of the current file.
+            run.host.keyboard.pressScan(scan::F1).checkpoint([&] {
+                EXPECT_TRUE(nameFieldShown(run)) << c.name;
+            });
+        }
+        run.host.keyboard.press(keycode::Esc).checkpoint([&] {
+            EXPECT_EQ(hostBytes(lower), bytes) << c.name;
+        });
+        run.runWholeScript();
+    }
+}
+
 TEST(ExtractTarget, ErrorsOfTheLookAtTheTarget) {
     ProgramRun run;
     loadFromCommandLine(run, countingBytes(100));

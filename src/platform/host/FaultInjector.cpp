@@ -38,6 +38,7 @@ std::optional<FileError> FaultInjector::take(FileOp op, std::string_view name) {
     });
     if (fault == faults_.end()) return std::nullopt;
     const FileError kind = fault->kind;
+    ++taken_[static_cast<std::size_t>(op)];
     if (fault->repeat == Repeat::Once) faults_.erase(fault);
     return kind;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@ namespace zephyra {
 
 // The file operations a test can make fail.
 enum class FileOp { Open, Read, Write, Delete, DirRead, SetAttr, Length, Seek, Flush };
+inline constexpr std::size_t fileOpCount = 9;
 
 // Armed by tests to make the host file system fail on purpose, so that every error window can be
 // reached without a broken disk. The program itself never arms it.
@@ -29,6 +31,9 @@ class FaultInjector {
     // Whether a fault for op is still waiting to be taken: a test's way to see that the program
     // did (or did not) reach an operation.
     bool pending(FileOp op) const;
+    // How many times op has failed on purpose so far: a test's way to see that a failure was
+    // met, when a fault that stays until cleared cannot show it by going.
+    int taken(FileOp op) const { return taken_[static_cast<std::size_t>(op)]; }
 
     // Called by the file system before it does op on name: the kind to fail with, if any.
     std::optional<FileError> take(FileOp op, std::string_view name);
@@ -48,6 +53,7 @@ class FaultInjector {
     };
     std::vector<Fault> faults_;
     std::optional<ShortWrite> shortWrite_;
+    std::array<int, fileOpCount> taken_{};
 };
 
 }  // namespace zephyra

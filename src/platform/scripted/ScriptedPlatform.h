@@ -32,15 +32,18 @@ class ScriptedKeyboard final : public Keyboard {
     ScriptedKeyboard& checkpoint(std::function<void()> check);
 
     Key poll() override;
-    void waitForKey(int) override {}
+    void waitForKey(int) override { ++sleeps_; }
 
     int keysTaken() const { return keysTaken_; }
+    // How often the program slept waiting for a key: each time, it has just shown its screen.
+    int sleeps() const { return sleeps_; }
 
   private:
     struct Idle {};
     using Step = std::variant<Key, Idle, std::function<void()>>;
     std::deque<Step> script_;
     int keysTaken_ = 0;
+    int sleeps_ = 0;
 };
 
 class FakeClock final : public Clock {
