@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -68,6 +69,19 @@ inline std::optional<std::filesystem::path> makeTempDirectory() {
         return std::nullopt;
     }
     return std::filesystem::path(pattern);
+}
+
+// A file of varied bytes throughout, so that every page differs from the one before.
+inline void writeVariedFile(const std::filesystem::path& path, std::uintmax_t size) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return;
+    std::string block(1 << 16, '\0');
+    for (std::uintmax_t written = 0; written < size; written += block.size()) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((written + i) * 2654435761u >> 13);
+        std::fwrite(block.data(), 1, std::min<std::uintmax_t>(block.size(), size - written), out);
+    }
+    std::fclose(out);
 }
 
 }  // namespace zephyra::bench

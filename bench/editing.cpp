@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -247,16 +246,7 @@ int main() {
     const auto made = makeTempDirectory();
     if (!made) return 1;
     const fs::path dir = *made;
-    {
-        std::ofstream out(dir / "BIG.BIN", std::ios::binary);
-        std::string block(1 << 16, '\0');
-        for (std::uintmax_t written = 0; written < fileSize; written += block.size()) {
-            for (std::size_t i = 0; i < block.size(); ++i)
-                block[i] = static_cast<char>((written + i) * 2654435761u >> 13);
-            out.write(block.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(
-                                        block.size(), fileSize - written)));
-        }
-    }
+    writeVariedFile(dir / "BIG.BIN", fileSize);
     backupAgainstCp(dir);
     typedByte(dir);
     fs::remove_all(dir);

@@ -333,17 +333,7 @@ int main(int argc, char** argv) {
     const auto made = zephyra::bench::makeTempDirectory();
     if (!made) return 1;
     const fs::path dir = *made;
-    {
-        // Varied bytes throughout, so that every page differs from the one before.
-        std::ofstream out(dir / "BIG.BIN", std::ios::binary);
-        std::string block(1 << 16, '\0');
-        for (std::uintmax_t written = 0; written < fileSize; written += block.size()) {
-            for (std::size_t i = 0; i < block.size(); ++i)
-                block[i] = static_cast<char>((written + i) * 2654435761u >> 13);
-            out.write(block.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(
-                                        block.size(), fileSize - written)));
-        }
-    }
+    zephyra::bench::writeVariedFile(dir / "BIG.BIN", fileSize);
     const Subject program{"zephyra",   fs::absolute(argv[1]).string(), {},
                           "End=Quit",  "SURE YOU WISH TO QUIT",        "y",
                           {"BIG.BIN"}, "ENTER STARTING BYTE POSITION", "MODE=ASCII"};

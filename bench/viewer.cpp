@@ -15,7 +15,6 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,17 +205,7 @@ int main() {
     const auto made = makeTempDirectory();
     if (!made) return 1;
     const fs::path dir = *made;
-    {
-        // Varied bytes throughout, so that every page differs from the one before.
-        std::ofstream out(dir / "BIG.BIN", std::ios::binary);
-        std::string block(1 << 16, '\0');
-        for (std::uintmax_t written = 0; written < fileSize; written += block.size()) {
-            for (std::size_t i = 0; i < block.size(); ++i)
-                block[i] = static_cast<char>((written + i) * 2654435761u >> 13);
-            out.write(block.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(
-                                        block.size(), fileSize - written)));
-        }
-    }
+    writeVariedFile(dir / "BIG.BIN", fileSize);
 
     std::vector<double> starts;
     for (int i = 0; i < startRuns; ++i) {

@@ -129,6 +129,19 @@ WRAP
 }
 
 # A fresh tmux server and pane for the next start of the program in the same test.
+# Starts the program on the read-only data.bin, answers Y to clearing its attribute and Enter to the
+# start position, and checks that the viewing holds the file writable.
+view_with_attribute_cleared() {
+    chmod 444 "$WORK/run/data.bin"
+    start_zephyra 80 25
+    wait_for_text "FILE IS READ ONLY - OK TO CHANGE ATTRIBUTE (Y/N)?"
+    tm send-keys -t zephyra y
+    wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
+    tm send-keys -t zephyra Enter
+    wait_for_text "FILE = C:\\DATA.BIN"
+    [[ -w "$WORK/run/data.bin" ]] || fail "${1:-the viewing}: the attribute was not cleared"
+}
+
 restart_terminal() {
     tm kill-server 2>/dev/null || true
     rm -f "$WORK/go" "$WORK/pid" "$WORK/rc" "$WORK/stty.before" "$WORK/stty.after"

@@ -25,14 +25,7 @@ chmod +x "$WORK/crashing"
 ZEPHYRA="$WORK/crashing"
 
 for signal in SEGV BUS FPE ILL ABRT; do
-    chmod 444 "$WORK/run/data.bin"
-    start_zephyra 80 25
-    wait_for_text "FILE IS READ ONLY - OK TO CHANGE ATTRIBUTE (Y/N)?"
-    tm send-keys -t zephyra y
-    wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
-    tm send-keys -t zephyra Enter
-    wait_for_text "FILE = C:\\DATA.BIN"
-    [[ -w "$WORK/run/data.bin" ]] || fail "SIG$signal: the attribute was not cleared"
+    view_with_attribute_cleared "SIG$signal"
 
     rm -f "$WORK/how"
     kill "-$signal" "$(cat "$WORK/pid")"

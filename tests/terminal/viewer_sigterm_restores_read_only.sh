@@ -6,13 +6,7 @@ printf 'protected bytes' >"$WORK/run/data.bin"
 chmod 444 "$WORK/run/data.bin"
 start_with_file_argument data.bin
 
-start_zephyra 80 25
-wait_for_text "FILE IS READ ONLY - OK TO CHANGE ATTRIBUTE (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
-tm send-keys -t zephyra Enter
-wait_for_text "FILE = C:\\DATA.BIN"
-[[ -w "$WORK/run/data.bin" ]] || fail "the attribute was not cleared for the viewing"
+view_with_attribute_cleared
 
 kill -TERM "$(cat "$WORK/pid")"
 wait_for_exit
