@@ -319,7 +319,7 @@ Action Explorer::pathKey(const Observation& now) {
     return charKey(keycode::Esc);
 }
 
-Action Explorer::viewerKey(const Observation& now) {
+Action Explorer::viewerKey() {
     const std::size_t roll = below(100);
     if (roll < 20) return scanKey(scan::F1);
     if (roll < 27) return scanKey(scan::F2);
@@ -334,7 +334,6 @@ Action Explorer::viewerKey(const Observation& now) {
     }
     if (roll < 89) return scanKey(scan::End);
     if (roll < 94) return charKey(static_cast<std::uint8_t>(32 + below(95)));
-    (void)now;
     return scanKey(chance(50) ? scan::F6 : scan::F7);
 }
 
@@ -576,7 +575,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             // A file at the size limit is for editing at its end.
             if (!now.editOn && now.fileLength >= Viewing::maxLength && chance(40))
                 return scanKey(scan::F1);
-            return now.editOn ? editKey(now) : viewerKey(now);
+            return now.editOn ? editKey(now) : viewerKey();
         case Reach::HexSecondDigit:
             return chance(88)
                        ? charKey(static_cast<std::uint8_t>("0123456789ABCDEFabcdef"[below(22)]))
