@@ -108,7 +108,9 @@ std::string expectedPrint(const Content& file, long long start, long long end, D
 }  // namespace
 
 Checker::Checker(testing_support::ProgramRun& run, std::ostream* screens)
-    : run_(run), roots_{run.host.driveRoot('C'), run.host.currentDirectory()}, screens_(screens) {
+    : run_(run),
+      roots_{run.host.driveRoot('C'), run.host.driveRoot('D'), run.host.currentDirectory()},
+      screens_(screens) {
     for (const auto& [path, entry] : scanTree(roots_)) {
         Expected e{entry, {}, entry.modified};
         if (entry.file()) {
@@ -150,9 +152,30 @@ std::optional<std::string> Checker::pathOf(const std::optional<FileIdentity>& id
     return std::nullopt;
 }
 
+// The host directory of a DOS name's directory, on the fixture's drives C: and D:.
+std::optional<fs::path> Checker::hostDirectory(const std::string& dosName) const {
+    const std::string name = trimmed(dosName);
+    if (name.size() < 2 || name[1] != ':') return std::nullopt;
+    const char drive =
+        static_cast<char>(Key::character(static_cast<std::uint8_t>(name[0])).upper());
+    if (drive != 'C' && drive != 'D') return std::nullopt;
+    fs::path dir = roots_[drive == 'C' ? 0 : 1];
+    const std::size_t last = name.rfind('\\');
+    if (last == std::string::npos) return dir;
+    std::size_t from = 2;
+    while (from < last) {
+        const std::size_t end = name.find('\\', from);
+        if (end > from) dir /= name.substr(from, end - from);
+        from = end + 1;
+    }
+    return dir;
+}
+
 std::string Checker::relative(const std::string& path) const {
-    for (const fs::path& root : roots_) {
-        if (path.starts_with(root.string())) return path.substr(root.string().size());
+    constexpr const char* names[] = {"C:", "D:", "current directory:"};
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        const std::string root = roots_[i].string();
+        if (path.starts_with(root)) return names[i] + path.substr(root.size());
     }
     return path;
 }
@@ -461,7 +484,11 @@ void Checker::editStep(const Observation& p, std::optional<Key> k, const Observa
     const bool appended = write.position == content.size();
     // The cell's byte before the change, a blank for the end cell, is what F7 gives back.
     undo_[write.position] = appended ? ' ' : content.at(write.position);
-    content.set(write.position, write.value);
+    // Every name of the file holds the byte (a hard link on another drive).
+    const unsigned long long inode = files_.at(*path).entry.inode;
+    for (auto& [name, e] : files_) {
+        if (e.entry.file() && e.entry.inode == inode) e.content.set(write.position, write.value);
+    }
     committed_ = true;
     mark(write.kind);
     if (appended) mark(Reach::Appended);
@@ -472,9 +499,8 @@ void Checker::flowsBefore(const Observation& p, std::optional<Key> k) {
     if (p.screen == Reach::BackupQuestion && isYes(k)) {
         backupEarlier_.reset();
         backupDeleteFailed_ = false;
-        if (const auto viewed = pathOf(p.viewedIdentity)) {
-            const std::string backup =
-                (fs::path(*viewed).parent_path() / backupFileName(p.fileName)).string();
+        if (const auto dir = hostDirectory(p.fileName)) {
+            const std::string backup = (*dir / backupFileName(p.fileName)).string();
             if (const auto found = files_.find(backup); found != files_.end())
                 backupEarlier_ = found->second;
         }
@@ -526,13 +552,13 @@ std::optional<std::string> Checker::backupStep(const Observation& p, std::option
     const bool backupFlow =
         (p.screen == Reach::BackupQuestion && isYes(k)) || p.screen == Reach::BackupFailure;
     const auto viewedPath = pathOf(p.viewedIdentity);
-    if (!backupFlow || !viewedPath) return std::nullopt;
-    const std::string path =
-        (fs::path(*viewedPath).parent_path() / backupFileName(p.fileName)).string();
-    // A backup that would be the file itself is not made.
-    if (path == *viewedPath) return std::nullopt;
+    const auto dir = hostDirectory(p.fileName);
+    if (!backupFlow || !viewedPath || !dir) return std::nullopt;
+    const std::string path = (*dir / backupFileName(p.fileName)).string();
     const auto found = tree.find(path);
     const Entry* a = found == tree.end() ? nullptr : &found->second;
+    // A backup that would be the file itself is not made.
+    if (a && p.viewedIdentity && a->inode == p.viewedIdentity->inode) return std::nullopt;
     const Content& viewed = files_.at(*viewedPath).content;
     const auto keep = [&](const Content& content) {
         files_[path] = Expected{*a, content, a->modified};
@@ -633,8 +659,8 @@ bool Checker::justify(const std::string& path, const Expected* e, const Entry* a
     if (a && !a->file()) return false;
     const auto viewedPath = pathOf(c.viewedIdentity ? c.viewedIdentity : p.viewedIdentity);
     const std::string name = fs::path(path).filename().string();
-    const bool besideViewed =
-        viewedPath && fs::path(path).parent_path() == fs::path(*viewedPath).parent_path();
+    const auto viewedDir = hostDirectory(c.viewedIdentity ? c.fileName : p.fileName);
+    const bool besideViewed = viewedPath && viewedDir && fs::path(path).parent_path() == *viewedDir;
     const auto keep = [&](const Content& content) {
         files_[path] = Expected{*a, content, a->modified};
         return true;

@@ -94,6 +94,7 @@ class Checker {
     void flowsAfter(const Observation& c);
 
     std::optional<std::string> pathOf(const std::optional<FileIdentity>& id) const;
+    std::optional<std::filesystem::path> hostDirectory(const std::string& dosName) const;
     std::string relative(const std::string& path) const;
 
     testing_support::ProgramRun& run_;

@@ -249,7 +249,9 @@ Action Explorer::browserKey(const Observation& now) {
     if (!browsing_) {
         browsing_ = true;
         constexpr const char* wanted[] = {"SUB", "ALIAS.BIN", "PIPE.BIN", "DANGLE.BIN"};
-        browserGoal_ = chance(30) ? "RO.BIN" : chance(40) ? pick(wanted) : "";
+        browserGoal_ = chance(now.screen == Reach::ExtractBrowser ? 50 : 20) ? "RO.BIN"
+                       : chance(40)                                          ? pick(wanted)
+                                                                             : "";
     }
     if (!browserGoal_.empty() && chance(90)) {
         for (int row = 0; row < 6; ++row) {
@@ -276,9 +278,18 @@ Action Explorer::pathKey(const Observation& now) {
     const std::string field = trimmed(now.fileName);
     if (now.screen == Reach::LoadPath ||
         (now.screen == Reach::PathRefused && now.purpose == NamePurpose::Load)) {
+        // The other drive: Backspace down to the drive letter, which jumps over ":\\".
+        if (chance(8)) {
+            constexpr const char* names[] = {"DATA.BIN", "OTHER.BIN", "DIR\\DEEP.BIN", "NONE.BIN"};
+            std::deque<Action> keys(field.size() + 1, charKey(keycode::Backspace));
+            keys.push_back(charKey('D'));
+            for (Action& key : typed(pick(names)))
+                keys.push_back(key);
+            return planned(now, std::move(keys));
+        }
         if (field.empty() || field.back() == '\\') {
             // The files at the size limit, whose end cell takes no byte, more often than others.
-            if (chance(8)) return planned(now, typed(chance(50) ? "CAP.BIN" : "OVER.BIN"));
+            if (chance(14)) return planned(now, typed(chance(50) ? "CAP.BIN" : "OVER.BIN"));
             if (chance(85)) return planned(now, typed(pick(loadNames)));
             return chance(50) ? scanKey(scan::F1) : charKey(keycode::Esc);
         }
@@ -293,6 +304,12 @@ Action Explorer::pathKey(const Observation& now) {
         return charKey(keycode::Esc);
     }
     // Create and extract take a directory.
+    if (chance(8)) {
+        std::deque<Action> keys(field.size() + 1, charKey(keycode::Backspace));
+        keys.push_back(charKey('D'));
+        keys.push_back(charKey(keycode::Enter));
+        return planned(now, std::move(keys));
+    }
     const std::size_t roll = below(100);
     if (roll < 50) return charKey(keycode::Enter);
     if (roll < 72) return scanKey(scan::F1);
@@ -302,7 +319,7 @@ Action Explorer::pathKey(const Observation& now) {
     return charKey(keycode::Esc);
 }
 
-Action Explorer::viewerKey(const Observation& now) {
+Action Explorer::viewerKey() {
     const std::size_t roll = below(100);
     if (roll < 20) return scanKey(scan::F1);
     if (roll < 27) return scanKey(scan::F2);
@@ -317,7 +334,6 @@ Action Explorer::viewerKey(const Observation& now) {
     }
     if (roll < 89) return scanKey(scan::End);
     if (roll < 94) return charKey(static_cast<std::uint8_t>(32 + below(95)));
-    (void)now;
     return scanKey(chance(50) ? scan::F6 : scan::F7);
 }
 
@@ -387,7 +403,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             const std::size_t roll = below(100);
             if (roll < 50) return scanKey(scan::F1);
             if (roll < 78) return scanKey(scan::F2);
-            if (roll < 92) return scanKey(scan::F3);
+            if (roll < 91) return scanKey(scan::F3);
             if (roll < 93) return scanKey(scan::F9);
             if (roll < 98) return charKey(keycode::Esc);
             return noise();
@@ -420,7 +436,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             if (extract && roll < 18) return scanKey(scan::F1);
             if (roll < 88)
                 // A read-only file, which is never overwritten, more often than others.
-                return planned(now, typed(chance(15)   ? "RO.BIN"
+                return planned(now, typed(chance(25)   ? "RO.BIN"
                                           : chance(50) ? pick(newNames)
                                                        : pick(takenNames)));
             if (roll < 91) return charKey(keycode::Enter);
@@ -429,7 +445,8 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
         }
         case Reach::DriveBox: {
             const std::size_t roll = below(100);
-            if (roll < 60) return charKey(chance(80) ? 'C' : 'c');
+            if (roll < 48) return charKey(chance(80) ? 'C' : 'c');
+            if (roll < 60) return charKey(chance(80) ? 'D' : 'd');
             if (roll < 72) return charKey(keycode::Enter);
             if (roll < 82) return scanKey(chance(50) ? scan::Up : scan::Down);
             if (roll < 92) return charKey(static_cast<std::uint8_t>("ABDZ"[below(4)]));
@@ -440,7 +457,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
         case Reach::ExtractBrowser:
             return browserKey(now);
         case Reach::CreateOverwrite:
-            return chance(95) ? charKey(chance(55) ? 'Y' : 'n') : noise();
+            return chance(95) ? charKey(chance(65) ? 'Y' : 'n') : noise();
         case Reach::ReadOnlyQuestion:
             return charKey(chance(85) ? 'y' : 'N');
         case Reach::BackupQuestion: {
@@ -464,10 +481,11 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
                 refuse.error = FileError::NotReady;
                 return refuse;
             }
-            const std::size_t roll = below(100);
-            if (roll < 40) return charKey(keycode::Enter);
             // Near the end, where the last cells and the size limit are.
-            if (roll < 55 || (now.fileLength >= Viewing::maxLength && roll < 80))
+            const bool nearEnd = chance(now.fileLength >= Viewing::maxLength ? 75 : 15);
+            const std::size_t roll = nearEnd ? 40 : below(100);
+            if (roll < 40) return charKey(keycode::Enter);
+            if (roll < 55)
                 return planned(
                     now, number(std::max(0LL, lastByte - static_cast<long long>(below(60))), hex));
             if (roll < 88)
@@ -554,7 +572,10 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             return charKey(keycode::Esc);
         }
         case Reach::Viewer:
-            return now.editOn ? editKey(now) : viewerKey(now);
+            // A file at the size limit is for editing at its end.
+            if (!now.editOn && now.fileLength >= Viewing::maxLength && chance(40))
+                return scanKey(scan::F1);
+            return now.editOn ? editKey(now) : viewerKey();
         case Reach::HexSecondDigit:
             return chance(88)
                        ? charKey(static_cast<std::uint8_t>("0123456789ABCDEFabcdef"[below(22)]))

@@ -35,7 +35,7 @@ class Explorer {
     Action noise();
     Action fault();
     Action policy(const Observation& now, const Content* viewed);
-    Action viewerKey(const Observation& now);
+    Action viewerKey();
     Action editKey(const Observation& now);
     Action pathKey(const Observation& now);
     Action browserKey(const Observation& now);

@@ -52,6 +52,11 @@ void buildFixture(ProgramRun& run, std::uint64_t seed) {
     run.host.writeFile('C', "lower.bin", "lower case");
     run.host.writeFile('C', "CASE.BIN", "upper");
     run.host.writeFile('C', "case.bin", "lower");
+    // A second drive, holding a second name of DATA.BIN.
+    run.host.mount('D');
+    fs::create_hard_link(root / "DATA.BIN", run.host.driveRoot('D') / "DATA.BIN");
+    run.host.writeFile('D', "OTHER.BIN", "the other drive");
+    run.host.writeFile('D', "DIR/DEEP.BIN", "deep down");
     // Files at and beyond the size limit, as holes.
     fs::resize_file(run.host.writeFile('C', "CAP.BIN", ""), Viewing::maxLength);
     fs::resize_file(run.host.writeFile('C', "OVER.BIN", ""), Viewing::maxLength + 4);
@@ -63,7 +68,8 @@ void buildFixture(ProgramRun& run, std::uint64_t seed) {
     // Every file written long ago, so that the first write of a run shows in its time.
     using namespace std::chrono;
     const auto longAgo = file_clock::from_sys(sys_seconds{sys_days{year{2000} / 1 / 1}});
-    for (const fs::path& top : {run.host.driveRoot('C'), run.host.currentDirectory()}) {
+    for (const fs::path& top :
+         {run.host.driveRoot('C'), run.host.driveRoot('D'), run.host.currentDirectory()}) {
         for (const auto& entry : fs::recursive_directory_iterator(top)) {
             if (!entry.is_symlink()) fs::last_write_time(entry.path(), longAgo);
         }
