@@ -159,13 +159,18 @@ std::optional<fs::path> Checker::hostDirectory(const std::string& dosName) const
     const char drive =
         static_cast<char>(Key::character(static_cast<std::uint8_t>(name[0])).upper());
     if (drive != 'C' && drive != 'D') return std::nullopt;
-    fs::path dir = roots_[drive == 'C' ? 0 : 1];
+    const fs::path root = roots_[drive == 'C' ? 0 : 1];
+    fs::path dir = root;
     const std::size_t last = name.rfind('\\');
     if (last == std::string::npos) return dir;
-    std::size_t from = 2;
-    while (from < last) {
+    for (std::size_t from = 2; from < last;) {
         const std::size_t end = name.find('\\', from);
-        if (end > from) dir /= name.substr(from, end - from);
+        const std::string part = name.substr(from, end - from);
+        if (part == "..") {
+            if (dir != root) dir = dir.parent_path();
+        } else if (!part.empty() && part != ".") {
+            dir /= part;
+        }
         from = end + 1;
     }
     return dir;
@@ -603,8 +608,10 @@ void Checker::compareFiles(const Observation& p, std::optional<Key> k, const Obs
             expected && actual ? difference(path, *expected, *actual, c)
                                : std::optional<std::string>(!expected ? "appeared" : "disappeared");
         if (!differs) {
-            // The time of the last write moves on; the mode stays the file's own.
+            // The time of the last write moves on, and a link leads to whatever file now has the
+            // name it holds; the mode stays the file's own.
             e->second.entry.modified = actual->modified;
+            e->second.entry.reached = actual->reached;
             continue;
         }
         if (justify(path, expected, actual, p, c)) continue;
