@@ -4,7 +4,6 @@
 #include <ctime>
 #include <string>
 
-
 namespace zephyra {
 
 namespace {

@@ -40,33 +40,60 @@ bool inLocale(char32_t ch, Glyph& glyph) {
 char lineDrawingKey(LineDrawing symbol) {
     using enum LineDrawing;
     switch (symbol) {
-        case HLine: return 'q';
-        case VLine: return 'x';
-        case ULCorner: return 'l';
-        case URCorner: return 'k';
-        case LLCorner: return 'm';
-        case LRCorner: return 'j';
-        case LTee: return 't';
-        case RTee: return 'u';
-        case TTee: return 'w';
-        case BTee: return 'v';
-        case Plus: return 'n';
-        case Board: return 'h';
-        case CheckerBoard: return 'a';
-        case Block: return '0';
-        case UpArrow: return '-';
-        case DownArrow: return '.';
-        case LeftArrow: return ',';
-        case RightArrow: return '+';
-        case Diamond: return '`';
-        case Bullet: return '~';
-        case Degree: return 'f';
-        case PlusMinus: return 'g';
-        case GreaterEqual: return 'z';
-        case LessEqual: return 'y';
-        case Pi: return '{';
-        case Sterling: return '}';
-        case None: break;
+        case HLine:
+            return 'q';
+        case VLine:
+            return 'x';
+        case ULCorner:
+            return 'l';
+        case URCorner:
+            return 'k';
+        case LLCorner:
+            return 'm';
+        case LRCorner:
+            return 'j';
+        case LTee:
+            return 't';
+        case RTee:
+            return 'u';
+        case TTee:
+            return 'w';
+        case BTee:
+            return 'v';
+        case Plus:
+            return 'n';
+        case Board:
+            return 'h';
+        case CheckerBoard:
+            return 'a';
+        case Block:
+            return '0';
+        case UpArrow:
+            return '-';
+        case DownArrow:
+            return '.';
+        case LeftArrow:
+            return ',';
+        case RightArrow:
+            return '+';
+        case Diamond:
+            return '`';
+        case Bullet:
+            return '~';
+        case Degree:
+            return 'f';
+        case PlusMinus:
+            return 'g';
+        case GreaterEqual:
+            return 'z';
+        case LessEqual:
+            return 'y';
+        case Pi:
+            return '{';
+        case Sterling:
+            return '}';
+        case None:
+            break;
     }
     return '\0';
 }
@@ -136,8 +163,8 @@ HostDisplay::~HostDisplay() {
     std::string bytes = writer_.reset();
     // On the normal screen the shell goes on below what the program showed.
     if (!alternateScreen_)
-        bytes += TerminalDescription::format(terminal_.description().cursorAddress,
-                                             size_.rows - 1, 0);
+        bytes +=
+            TerminalDescription::format(terminal_.description().cursorAddress, size_.rows - 1, 0);
     terminal_.writeRaw(bytes);
 }
 

@@ -35,8 +35,7 @@ HostKeyboard::HostKeyboard(HostTerminal& terminal, HostDisplay& display,
     if (terminal.asked()) decoder_.expectAnswers();
     for (const auto& described : describedKeys) {
         const std::string bytes = loadedCapability(described.capability);
-        if (!bytes.empty())
-            decoder_.addSequence(bytes, Key::extended(described.scanCode));
+        if (!bytes.empty()) decoder_.addSequence(bytes, Key::extended(described.scanCode));
     }
     decoder_.feed(typedAhead);
 }

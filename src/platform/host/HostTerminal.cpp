@@ -138,7 +138,8 @@ std::string HostTerminal::resetBytes(int rows) const {
 }
 
 void HostTerminal::bell() {
-    writeRaw(description_.audibleBell.empty() ? description_.visibleBell : description_.audibleBell);
+    writeRaw(description_.audibleBell.empty() ? description_.visibleBell
+                                              : description_.audibleBell);
 }
 
 // The terminal signals input as it arrives (SIGIO), so that a poll between two pieces of work

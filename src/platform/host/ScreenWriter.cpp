@@ -92,8 +92,7 @@ bool ScreenWriter::looksAlike(const TermCell& a, const TermCell& b) const {
            a.style == b.style;
 }
 
-bool ScreenWriter::rowLooksAlike(const TermFrame& a, int rowA, const TermFrame& b,
-                                 int rowB) const {
+bool ScreenWriter::rowLooksAlike(const TermFrame& a, int rowA, const TermFrame& b, int rowB) const {
     for (int column = 0; column < screenColumns; ++column) {
         if (!looksAlike(a[static_cast<std::size_t>(rowA * screenColumns + column)],
                         b[static_cast<std::size_t>(rowB * screenColumns + column)]))
@@ -145,8 +144,7 @@ std::string ScreenWriter::showText(std::string_view text) {
 std::string ScreenWriter::reset() {
     std::string out;
     if (regionSet_) setRegion({0, rows_ - 1}, out);
-    if (!state_.styleKnown || state_.style != TermStyle{} || state_.lineDrawing)
-        out += d_.plain;
+    if (!state_.styleKnown || state_.style != TermStyle{} || state_.lineDrawing) out += d_.plain;
     state_.styleKnown = false;
     if (cursorShown_ != 1) out += d_.showCursor;
     cursorShown_ = -1;
@@ -170,6 +168,11 @@ TermStyle ScreenWriter::chooseEraseStyle(const TermFrame& frame) const {
 }
 
 void ScreenWriter::clearScreen(std::string& out) {
+    // Some terminals reach their line-drawing set only once told where it is.
+    if (!lineDrawingEnabled_ &&
+        std::any_of(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) { return g.lineDrawing; }))
+        out += d_.enableLineDrawing;
+    lineDrawingEnabled_ = true;
     if (regionSet_) setRegion({0, rows_ - 1}, out);
     prepareErase(out);
     if (d_.clear.empty()) {
@@ -385,7 +388,8 @@ bool ScreenWriter::erasesPlainly(const State& state) const {
 // Attributes for erasing: the background chosen for it, or the terminal's own.
 void ScreenWriter::prepareErase(std::string& out) {
     const std::int8_t back = d_.backColourErase ? eraseStyle_.back : std::int8_t{-1};
-    if (!erasesPlainly(state_) || state_.style.back != back) setStyle({-1, back}, false, state_, out);
+    if (!erasesPlainly(state_) || state_.style.back != back)
+        setStyle({-1, back}, false, state_, out);
 }
 
 // The changed cells a style at a time, each style's cells left to right; the style in force

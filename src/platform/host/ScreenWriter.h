@@ -94,8 +94,8 @@ class ScreenWriter {
     void paintByStyle(const TermFrame& frame, int row, const bool* changed, TermFrame& shown,
                       State& state, std::string& out) const;
     bool eraseReaches(const TermFrame& frame, int row, int column, const State& state) const;
-    void moveTo(int row, int column, const TermFrame& frame, const bool* changed,
-                TermFrame& shown, State& state, std::string& out) const;
+    void moveTo(int row, int column, const TermFrame& frame, const bool* changed, TermFrame& shown,
+                State& state, std::string& out) const;
     void setStyle(const TermStyle& style, bool lineDrawing, State& state, std::string& out) const;
     void put(const TermCell& cell, int row, int column, TermFrame& shown, State& state,
              std::string& out) const;
@@ -116,6 +116,7 @@ class ScreenWriter {
     Region region_;
     bool regionSet_ = false;  // a region other than the whole terminal is in force
     int cursorShown_ = -1;    // 1 shown, 0 hidden, -1 unknown
+    bool lineDrawingEnabled_ = false;
 };
 
 }  // namespace zephyra
