@@ -64,21 +64,21 @@ void keepShorter(std::string& best, std::string candidate, bool& found) {
 
 }  // namespace
 
-ScreenWriter::ScreenWriter(TerminalDescription description, const GlyphTable& glyphs)
-    : d_(std::move(description)), glyphs_(glyphs) {
+ScreenWriter::ScreenWriter(const TerminalDescription& description, const GlyphTable& glyphs)
+    : d_(description), glyphs_(glyphs) {
     // The terminal's own colours one at a time, where its reset of both is the usual pair.
     if (d_.ownColours == "\x1b[39;49m") {
         ownForeground_ = "\x1b[39m";
         ownBackground_ = "\x1b[49m";
     }
-    region_ = {0, rows_ - 1};
+    shown_.region = {0, rows_ - 1};
 }
 
 void ScreenWriter::setSize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
     // A region in force is set back to the whole terminal before anything is drawn again.
-    region_ = {0, rows - 1};
+    shown_.region = {0, rows - 1};
     shownValid_ = false;
 }
 
@@ -92,14 +92,24 @@ bool ScreenWriter::looksAlike(const TermCell& a, const TermCell& b) const {
            a.style == b.style;
 }
 
-bool ScreenWriter::rowLooksAlike(const TermFrame& a, int rowA, const TermFrame& b, int rowB) const {
+bool ScreenWriter::rowLooksAlike(const TermCell* a, const TermCell* b) const {
     for (int column = 0; column < screenColumns; ++column) {
-        if (!looksAlike(a[static_cast<std::size_t>(rowA * screenColumns + column)],
-                        b[static_cast<std::size_t>(rowB * screenColumns + column)]))
-            return false;
+        if (!looksAlike(a[column], b[column])) return false;
     }
     return true;
 }
+
+namespace {
+
+const TermCell* rowOf(const TermFrame& frame, int row) {
+    return frame.data() + row * screenColumns;
+}
+
+TermCell* rowOf(TermFrame& frame, int row) {
+    return frame.data() + row * screenColumns;
+}
+
+}  // namespace
 
 std::string ScreenWriter::update(const TermFrame& frame, const CursorState& cursor) {
     std::string out;
@@ -110,11 +120,13 @@ std::string ScreenWriter::update(const TermFrame& frame, const CursorState& curs
         scrollIfCheaper(frame, out);
     }
     for (int row = 0; row < screenRows; ++row)
-        paintRow(frame, row, shown_, state_, out);
+        paintRow(rowOf(frame, row), row, rowOf(shown_.cells, row), shown_.state, out);
     const int visible = cursor.visible ? 1 : 0;
     if (cursor.visible) {
+        const int row = cursor.row - 1;
         const bool unchanged[screenColumns] = {};
-        moveTo(cursor.row - 1, cursor.column - 1, frame, unchanged, shown_, state_, out);
+        moveTo(row, cursor.column - 1, rowOf(frame, row), unchanged, rowOf(shown_.cells, row),
+               shown_.state, out);
     }
     if (visible != cursorShown_) {
         out += visible != 0 ? d_.showCursor : d_.hideCursor;
@@ -124,28 +136,29 @@ std::string ScreenWriter::update(const TermFrame& frame, const CursorState& curs
 }
 
 void ScreenWriter::restyleShown(const TermFrame& frame) {
-    if (shownValid_) shown_ = frame;
+    if (shownValid_) shown_.cells = frame;
 }
 
 std::string ScreenWriter::showText(std::string_view text) {
     std::string out;
     eraseStyle_ = {};
     clearScreen(out);
-    setStyle({}, false, state_, out);
+    setStyle({}, false, shown_.state, out);
     out += TerminalDescription::format(d_.cursorAddress, 0, 0);
     out += text;
     if (cursorShown_ != 0) out += d_.hideCursor;
     cursorShown_ = 0;
-    state_.row = state_.column = -1;
+    shown_.state.row = shown_.state.column = -1;
     shownValid_ = false;
     return out;
 }
 
 std::string ScreenWriter::reset() {
     std::string out;
-    if (regionSet_) setRegion({0, rows_ - 1}, out);
-    if (!state_.styleKnown || state_.style != TermStyle{} || state_.lineDrawing) out += d_.plain;
-    state_.styleKnown = false;
+    if (shown_.regionSet) setRegion({0, rows_ - 1}, shown_, out);
+    State& state = shown_.state;
+    if (!state.styleKnown || state.style != TermStyle{} || state.lineDrawing) out += d_.plain;
+    state.styleKnown = false;
     if (cursorShown_ != 1) out += d_.showCursor;
     cursorShown_ = -1;
     return out;
@@ -167,30 +180,43 @@ TermStyle ScreenWriter::chooseEraseStyle(const TermFrame& frame) const {
     return style;
 }
 
+// Whether what the terminal erases now shows the background in force: without back-colour erase
+// only the terminal's own background is sure to.
+bool ScreenWriter::erasesPlainly(const State& state) const {
+    return state.styleKnown && !state.style.reverse && !state.style.blink &&
+           (d_.backColourErase || state.style.back == -1);
+}
+
+// Attributes for erasing: the background chosen for it, or the terminal's own.
+void ScreenWriter::prepareErase(State& state, std::string& out) const {
+    const std::int8_t back = d_.backColourErase ? eraseStyle_.back : std::int8_t{-1};
+    if (!erasesPlainly(state) || state.style.back != back) setStyle({-1, back}, false, state, out);
+}
+
 void ScreenWriter::clearScreen(std::string& out) {
     // Some terminals reach their line-drawing set only once told where it is.
     if (!lineDrawingEnabled_ &&
         std::any_of(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) { return g.lineDrawing; }))
         out += d_.enableLineDrawing;
     lineDrawingEnabled_ = true;
-    if (regionSet_) setRegion({0, rows_ - 1}, out);
-    prepareErase(out);
+    if (shown_.regionSet) setRegion({0, rows_ - 1}, shown_, out);
+    prepareErase(shown_.state, out);
     if (d_.clear.empty()) {
-        shown_.fill(unknownCell);
+        shown_.cells.fill(unknownCell);
     } else {
         out += d_.clear;
-        shown_.fill(TermCell{' ', {-1, state_.style.back}});
+        shown_.cells.fill(TermCell{' ', {-1, shown_.state.style.back}});
     }
-    state_.row = state_.column = -1;
+    shown_.state.row = shown_.state.column = -1;
     shownValid_ = true;
 }
 
-void ScreenWriter::setRegion(Region region, std::string& out) {
+void ScreenWriter::setRegion(Region region, Shown& shown, std::string& out) const {
     out += TerminalDescription::format(d_.scrollRegion, region.top, region.bottom);
-    region_ = region;
-    regionSet_ = region.top != 0 || region.bottom != rows_ - 1;
+    shown.region = region;
+    shown.regionSet = region.top != 0 || region.bottom != rows_ - 1;
     // Setting a region moves the cursor, on most terminals to the top-left corner.
-    state_.row = state_.column = -1;
+    shown.state.row = shown.state.column = -1;
 }
 
 // Rows of the frame that the terminal shows elsewhere already are scrolled there when that, with
@@ -202,6 +228,9 @@ void ScreenWriter::scrollIfCheaper(const TermFrame& frame, std::string& out) {
         int first = 0;  // the frame rows that come from shown rows first + shift ... last + shift
         int last = 0;
         int gain = 0;  // rows among them that changed
+        Region region() const {
+            return shift > 0 ? Region{first, last + shift} : Region{first + shift, last};
+        }
     };
     std::vector<Candidate> candidates;
     for (int shift = -(screenRows - 1); shift < screenRows; ++shift) {
@@ -213,12 +242,12 @@ void ScreenWriter::scrollIfCheaper(const TermFrame& frame, std::string& out) {
         for (int row = 0; row <= screenRows; ++row) {
             const int from = row + shift;
             const bool moved = row < screenRows && from >= 0 && from < screenRows &&
-                               rowLooksAlike(frame, row, shown_, from);
+                               rowLooksAlike(rowOf(frame, row), rowOf(shown_.cells, from));
             if (moved) {
                 if (!inRun) run = {shift, row, row, 0};
                 inRun = true;
                 run.last = row;
-                if (!rowLooksAlike(frame, row, shown_, row)) ++run.gain;
+                if (!rowLooksAlike(rowOf(frame, row), rowOf(shown_.cells, row))) ++run.gain;
             } else if (inRun) {
                 inRun = false;
                 if (run.gain > best.gain) best = run;
@@ -231,41 +260,37 @@ void ScreenWriter::scrollIfCheaper(const TermFrame& frame, std::string& out) {
               [](const Candidate& a, const Candidate& b) { return a.gain > b.gain; });
     candidates.resize(std::min<std::size_t>(candidates.size(), 3));
 
-    std::size_t bestCost = paintCost(frame, shown_, state_);
+    std::size_t bestCost = paintCost(frame, shown_);
     const Candidate* chosen = nullptr;
-    std::string chosenBytes;
+    Shown trial;
     for (const Candidate& candidate : candidates) {
-        ScreenWriter trial = *this;
+        trial = shown_;
         std::string bytes;
-        const Region region = candidate.shift > 0
-                                  ? Region{candidate.first, candidate.last + candidate.shift}
-                                  : Region{candidate.first + candidate.shift, candidate.last};
-        trial.scroll(region, candidate.shift, bytes);
-        const std::size_t cost = bytes.size() + trial.paintCost(frame, trial.shown_, trial.state_);
-        if (cost < bestCost) {
+        scroll(candidate.region(), candidate.shift, trial, bytes);
+        if (const std::size_t cost = bytes.size() + paintCost(frame, trial); cost < bestCost) {
             bestCost = cost;
             chosen = &candidate;
-            chosenBytes = std::move(bytes);
         }
     }
-    if (chosen == nullptr) return;
-    const Region region = chosen->shift > 0 ? Region{chosen->first, chosen->last + chosen->shift}
-                                            : Region{chosen->first + chosen->shift, chosen->last};
-    scroll(region, chosen->shift, out);
+    if (chosen != nullptr) scroll(chosen->region(), chosen->shift, shown_, out);
 }
 
-std::size_t ScreenWriter::paintCost(const TermFrame& frame, TermFrame shown, State state) const {
+std::size_t ScreenWriter::paintCost(const TermFrame& frame, const Shown& shown) const {
     std::string bytes;
-    for (int row = 0; row < screenRows; ++row)
-        paintRow(frame, row, shown, state, bytes);
+    State state = shown.state;
+    std::array<TermCell, screenColumns> row;
+    for (int r = 0; r < screenRows; ++r) {
+        std::copy_n(rowOf(shown.cells, r), screenColumns, row.begin());
+        paintRow(rowOf(frame, r), r, row.data(), state, bytes);
+    }
     return bytes.size();
 }
 
 // Scrolls the rows of region up by shift rows (down when negative); the rows that come in are
 // erased.
-void ScreenWriter::scroll(Region region, int shift, std::string& out) {
-    if (region != region_) setRegion(region, out);
-    prepareErase(out);
+void ScreenWriter::scroll(Region region, int shift, Shown& shown, std::string& out) const {
+    if (region != shown.region) setRegion(region, shown, out);
+    prepareErase(shown.state, out);
     const int rows = shift > 0 ? shift : -shift;
     if (shift > 0) {
         if (!d_.scrollUp.empty()) {
@@ -280,11 +305,11 @@ void ScreenWriter::scroll(Region region, int shift, std::string& out) {
         out += TerminalDescription::format(d_.cursorAddress, region.top, 0);
         out += repeated(d_.scrollDownOne, rows);
     }
-    state_.row = state_.column = -1;
+    shown.state.row = shown.state.column = -1;
     const auto rowAt = [&](int row) {
-        return shown_.begin() + static_cast<std::ptrdiff_t>(row * screenColumns);
+        return shown.cells.begin() + static_cast<std::ptrdiff_t>(row * screenColumns);
     };
-    const TermCell erased{' ', {-1, state_.style.back}};
+    const TermCell erased{' ', {-1, shown.state.style.back}};
     if (shift > 0) {
         std::copy(rowAt(region.top + rows), rowAt(region.bottom + 1), rowAt(region.top));
         std::fill(rowAt(region.bottom + 1 - rows), rowAt(region.bottom + 1), erased);
@@ -295,15 +320,14 @@ void ScreenWriter::scroll(Region region, int shift, std::string& out) {
     }
 }
 
-void ScreenWriter::paintRow(const TermFrame& frame, int row, TermFrame& shown, State& state,
+void ScreenWriter::paintRow(const TermCell* wanted, int row, TermCell* shown, State& state,
                             std::string& out) const {
     bool changed[screenColumns] = {};
     bool any = false;
     bool styles = false;  // more than one style among the changed characters
     const TermStyle* first = nullptr;
     for (int column = 0; column < screenColumns; ++column) {
-        const auto at = static_cast<std::size_t>(row * screenColumns + column);
-        changed[column] = !looksAlike(frame[at], shown[at]);
+        changed[column] = !looksAlike(wanted[column], shown[column]);
         // With automatic margins and no delayed wrap, the bottom-right corner of the terminal
         // cannot be written without scrolling the screen: it is left as it is.
         if (changed[column] && d_.autoMargins && !d_.wrapsLate && row == rows_ - 1 &&
@@ -311,100 +335,81 @@ void ScreenWriter::paintRow(const TermFrame& frame, int row, TermFrame& shown, S
             changed[column] = false;
         if (!changed[column]) continue;
         any = true;
-        if (glyphs_[frame[at].glyph].blank()) continue;
+        if (glyphs_[wanted[column].glyph].blank()) continue;
         if (first == nullptr) {
-            first = &frame[at].style;
-        } else if (*first != frame[at].style) {
+            first = &wanted[column].style;
+        } else if (*first != wanted[column].style) {
             styles = true;
         }
     }
     if (!any) return;
     if (!styles) {
-        paintInOrder(frame, row, changed, shown, state, out);
+        paintInOrder(wanted, row, changed, shown, state, out);
         return;
     }
-    TermFrame byStyleShown = shown;
+    std::array<TermCell, screenColumns> byStyleShown;
+    std::copy_n(shown, screenColumns, byStyleShown.begin());
     State byStyleState = state;
     std::string byStyle;
-    paintByStyle(frame, row, changed, byStyleShown, byStyleState, byStyle);
-    TermFrame inOrderShown = shown;
+    paintByStyle(wanted, row, changed, byStyleShown.data(), byStyleState, byStyle);
+    std::array<TermCell, screenColumns> inOrderShown;
+    std::copy_n(shown, screenColumns, inOrderShown.begin());
     State inOrderState = state;
     std::string inOrder;
-    paintInOrder(frame, row, changed, inOrderShown, inOrderState, inOrder);
-    const bool styleByStyle = byStyle.size() < inOrder.size();
-    const auto rowStart = shown.begin() + static_cast<std::ptrdiff_t>(row * screenColumns);
-    const auto& painted = styleByStyle ? byStyleShown : inOrderShown;
-    std::copy_n(painted.begin() + static_cast<std::ptrdiff_t>(row * screenColumns), screenColumns,
-                rowStart);
-    state = styleByStyle ? byStyleState : inOrderState;
-    out += styleByStyle ? byStyle : inOrder;
+    paintInOrder(wanted, row, changed, inOrderShown.data(), inOrderState, inOrder);
+    const bool takeByStyle = byStyle.size() < inOrder.size();
+    std::copy_n((takeByStyle ? byStyleShown : inOrderShown).begin(), screenColumns, shown);
+    state = takeByStyle ? byStyleState : inOrderState;
+    out += takeByStyle ? byStyle : inOrder;
 }
 
 // The changed cells left to right, each in its own style.
-void ScreenWriter::paintInOrder(const TermFrame& frame, int row, const bool* changed,
-                                TermFrame& shown, State& state, std::string& out) const {
+void ScreenWriter::paintInOrder(const TermCell* wanted, int row, const bool* changed,
+                                TermCell* shown, State& state, std::string& out) const {
     for (int column = 0; column < screenColumns; ++column) {
         if (!changed[column]) continue;
-        const TermCell& cell = frame[static_cast<std::size_t>(row * screenColumns + column)];
+        const TermCell& cell = wanted[column];
         const Glyph& glyph = glyphs_[cell.glyph];
-        moveTo(row, column, frame, changed, shown, state, out);
+        moveTo(row, column, wanted, changed, shown, state, out);
         if (glyph.blank()) {
-            if (eraseReaches(frame, row, column, state)) {
+            if (eraseReaches(wanted, column, state)) {
                 out += d_.clearToEnd;
-                std::fill_n(shown.begin() + row * screenColumns + column, screenColumns - column,
-                            TermCell{' ', {-1, state.style.back}});
+                std::fill(shown + column, shown + screenColumns,
+                          TermCell{' ', {-1, state.style.back}});
                 return;
             }
-            setStyle(styleForBlank(frame, row, column, changed, state), false, state, out);
+            setStyle(styleForBlank(wanted, column, changed, state), false, state, out);
         } else {
             setStyle(cell.style, glyph.lineDrawing, state, out);
         }
-        put(cell, row, column, shown, state, out);
+        put(cell, column, shown, state, out);
     }
 }
 
 // Whether erasing to the end of the line from column, in the background in force, gives the rest
 // of the row as the frame has it, for fewer bytes than sending it.
-bool ScreenWriter::eraseReaches(const TermFrame& frame, int row, int column,
-                                const State& state) const {
+bool ScreenWriter::eraseReaches(const TermCell* wanted, int column, const State& state) const {
     if (d_.clearToEnd.empty() || !erasesPlainly(state)) return false;
     const TermStyle fill{-1, state.style.back};
     // An erase in colour would colour the terminal beyond the screen's columns too.
     if (fill.back != -1 && columns_ != screenColumns) return false;
     for (int c = column; c < screenColumns; ++c) {
-        const TermCell& cell = frame[static_cast<std::size_t>(row * screenColumns + c)];
-        if (!glyphs_[cell.glyph].blank() || spaceLook(cell.style) != spaceLook(fill)) return false;
+        if (!glyphs_[wanted[c].glyph].blank() || spaceLook(wanted[c].style) != spaceLook(fill))
+            return false;
     }
     return static_cast<int>(d_.clearToEnd.size()) < screenColumns - column;
 }
 
-// Whether what the terminal erases now shows the background in force: without back-colour erase
-// only the terminal's own background is sure to.
-bool ScreenWriter::erasesPlainly(const State& state) const {
-    return state.styleKnown && !state.style.reverse && !state.style.blink &&
-           (d_.backColourErase || state.style.back == -1);
-}
-
-// Attributes for erasing: the background chosen for it, or the terminal's own.
-void ScreenWriter::prepareErase(std::string& out) {
-    const std::int8_t back = d_.backColourErase ? eraseStyle_.back : std::int8_t{-1};
-    if (!erasesPlainly(state_) || state_.style.back != back)
-        setStyle({-1, back}, false, state_, out);
-}
-
 // The changed cells a style at a time, each style's cells left to right; the style in force
 // first.
-void ScreenWriter::paintByStyle(const TermFrame& frame, int row, const bool* changed,
-                                TermFrame& shown, State& state, std::string& out) const {
+void ScreenWriter::paintByStyle(const TermCell* wanted, int row, const bool* changed,
+                                TermCell* shown, State& state, std::string& out) const {
     struct Layer {
         TermStyle style;
         bool lineDrawing = false;
         std::vector<int> columns;
     };
     std::vector<Layer> layers;
-    const auto cellAt = [&](int column) -> const TermCell& {
-        return frame[static_cast<std::size_t>(row * screenColumns + column)];
-    };
     const auto layerOf = [&](const TermStyle& style, bool lineDrawing) -> Layer& {
         for (Layer& layer : layers) {
             if (layer.style == style && layer.lineDrawing == lineDrawing) return layer;
@@ -415,13 +420,13 @@ void ScreenWriter::paintByStyle(const TermFrame& frame, int row, const bool* cha
     // A changed blank goes with the nearest changed character that shows the same background.
     const auto nearestCharacter = [&](int column, int step) -> const TermCell* {
         for (int c = column + step; c >= 0 && c < screenColumns; c += step) {
-            if (changed[c] && !glyphs_[cellAt(c).glyph].blank()) return &cellAt(c);
+            if (changed[c] && !glyphs_[wanted[c].glyph].blank()) return &wanted[c];
         }
         return nullptr;
     };
     for (int column = 0; column < screenColumns; ++column) {
         if (!changed[column]) continue;
-        const TermCell& cell = cellAt(column);
+        const TermCell& cell = wanted[column];
         const Glyph& glyph = glyphs_[cell.glyph];
         if (!glyph.blank()) {
             layerOf(cell.style, glyph.lineDrawing).columns.push_back(column);
@@ -437,12 +442,11 @@ void ScreenWriter::paintByStyle(const TermFrame& frame, int row, const bool* cha
         }
     }
     for (Layer& layer : layers) {
-        if (layer.columns.empty()) continue;
         std::sort(layer.columns.begin(), layer.columns.end());
         for (const int column : layer.columns) {
-            moveTo(row, column, frame, changed, shown, state, out);
+            moveTo(row, column, wanted, changed, shown, state, out);
             setStyle(layer.style, layer.lineDrawing, state, out);
-            put(cellAt(column), row, column, shown, state, out);
+            put(wanted[column], column, shown, state, out);
         }
     }
 }
@@ -456,8 +460,8 @@ bool ScreenWriter::canRewrite(const TermCell& cell, const State& state) const {
 
 // The cheapest way to the cell: an address, a relative move, or over unchanged cells by sending
 // them again as they are.
-void ScreenWriter::moveTo(int row, int column, const TermFrame& frame, const bool* changed,
-                          TermFrame& shown, State& state, std::string& out) const {
+void ScreenWriter::moveTo(int row, int column, const TermCell* wanted, const bool* changed,
+                          TermCell* shown, State& state, std::string& out) const {
     if (state.row == row && state.column == column) return;
     std::string best = TerminalDescription::format(d_.cursorAddress, row, column);
     bool found = true;
@@ -474,9 +478,8 @@ void ScreenWriter::moveTo(int row, int column, const TermFrame& frame, const boo
             std::string again;
             bool possible = true;
             for (int c = state.column; possible && c < column; ++c) {
-                const TermCell& cell = frame[static_cast<std::size_t>(row * screenColumns + c)];
-                possible = !changed[c] && canRewrite(cell, state);
-                const Glyph& glyph = glyphs_[cell.glyph];
+                possible = !changed[c] && canRewrite(wanted[c], state);
+                const Glyph& glyph = glyphs_[wanted[c].glyph];
                 again.append(glyph.bytes.data(), glyph.length);
             }
             if (possible && again.size() < best.size()) {
@@ -494,16 +497,13 @@ void ScreenWriter::moveTo(int row, int column, const TermFrame& frame, const boo
         keepShorter(best, TerminalDescription::format(d_.rowAddress, row), found);
     }
     if (rewrite) {
-        for (int c = state.column; c < column; ++c) {
-            const TermCell& cell = frame[static_cast<std::size_t>(row * screenColumns + c)];
-            shown[static_cast<std::size_t>(row * screenColumns + c)] = {cell.glyph, state.style};
-        }
+        for (int c = state.column; c < column; ++c)
+            shown[c] = {wanted[c].glyph, state.style};
     }
     out += best;
     state.row = row;
     state.column = column;
 }
-
 void ScreenWriter::setStyle(const TermStyle& style, bool lineDrawing, State& state,
                             std::string& out) const {
     if (state.styleKnown && state.style == style && state.lineDrawing == lineDrawing) return;
@@ -563,13 +563,13 @@ void ScreenWriter::setStyle(const TermStyle& style, bool lineDrawing, State& sta
 
 // A blank goes out in the style in force, or the next changed character's, when either shows
 // its background; otherwise in its own.
-TermStyle ScreenWriter::styleForBlank(const TermFrame& frame, int row, int column,
-                                      const bool* changed, const State& state) const {
-    const TermCell& cell = frame[static_cast<std::size_t>(row * screenColumns + column)];
+TermStyle ScreenWriter::styleForBlank(const TermCell* wanted, int column, const bool* changed,
+                                      const State& state) const {
+    const TermCell& cell = wanted[column];
     if (state.styleKnown && !state.lineDrawing && spaceLook(state.style) == spaceLook(cell.style))
         return state.style;
     for (int c = column + 1; c < screenColumns; ++c) {
-        const TermCell& next = frame[static_cast<std::size_t>(row * screenColumns + c)];
+        const TermCell& next = wanted[c];
         if (!changed[c] || glyphs_[next.glyph].blank()) continue;
         if (!glyphs_[next.glyph].lineDrawing && spaceLook(next.style) == spaceLook(cell.style))
             return next.style;
@@ -578,11 +578,11 @@ TermStyle ScreenWriter::styleForBlank(const TermFrame& frame, int row, int colum
     return cell.style;
 }
 
-void ScreenWriter::put(const TermCell& cell, int row, int column, TermFrame& shown, State& state,
+void ScreenWriter::put(const TermCell& cell, int column, TermCell* shown, State& state,
                        std::string& out) const {
     const Glyph& glyph = glyphs_[cell.glyph];
     out.append(glyph.bytes.data(), glyph.length);
-    shown[static_cast<std::size_t>(row * screenColumns + column)] = {cell.glyph, state.style};
+    shown[column] = {cell.glyph, state.style};
     // After the last column the cursor waits to wrap, or has wrapped: its place is unknown.
     if (++state.column >= columns_) state.row = state.column = -1;
 }

@@ -14,9 +14,10 @@ namespace zephyra {
 struct TermStyle {
     std::int8_t fore = -1;
     std::int8_t back = -1;
-    bool bold = false;
-    bool blink = false;
-    bool reverse = false;
+    // A frame holds many cells, and a few copies of a frame are made for each one sent.
+    bool bold : 1 = false;
+    bool blink : 1 = false;
+    bool reverse : 1 = false;
     friend constexpr bool operator==(const TermStyle&, const TermStyle&) = default;
 };
 
@@ -45,7 +46,8 @@ using TermFrame = std::array<TermCell, screenCells>;
 // whichever is shorter.
 class ScreenWriter {
   public:
-    ScreenWriter(TerminalDescription description, const GlyphTable& glyphs);
+    // Both are kept by reference.
+    ScreenWriter(const TerminalDescription& description, const GlyphTable& glyphs);
 
     // The terminal's size; a new one leaves the contents unknown.
     void setSize(int rows, int columns);
@@ -75,47 +77,51 @@ class ScreenWriter {
         int bottom = 0;
         friend constexpr bool operator==(const Region&, const Region&) = default;
     };
+    // What the terminal shows and the state it is in.
+    struct Shown {
+        TermFrame cells{};
+        State state;
+        Region region;
+        bool regionSet = false;  // a region other than the whole terminal is in force
+    };
 
     bool looksAlike(const TermCell& a, const TermCell& b) const;
-    bool rowLooksAlike(const TermFrame& a, int rowA, const TermFrame& b, int rowB) const;
+    bool rowLooksAlike(const TermCell* a, const TermCell* b) const;
     TermStyle chooseEraseStyle(const TermFrame& frame) const;
     bool erasesPlainly(const State& state) const;
-    void prepareErase(std::string& out);
+    void prepareErase(State& state, std::string& out) const;
     void clearScreen(std::string& out);
-    void setRegion(Region region, std::string& out);
+    void setRegion(Region region, Shown& shown, std::string& out) const;
     void scrollIfCheaper(const TermFrame& frame, std::string& out);
-    void scroll(Region region, int shift, std::string& out);
-    std::size_t paintCost(const TermFrame& frame, TermFrame shown, State state) const;
+    void scroll(Region region, int shift, Shown& shown, std::string& out) const;
+    std::size_t paintCost(const TermFrame& frame, const Shown& shown) const;
 
-    void paintRow(const TermFrame& frame, int row, TermFrame& shown, State& state,
+    void paintRow(const TermCell* wanted, int row, TermCell* shown, State& state,
                   std::string& out) const;
-    void paintInOrder(const TermFrame& frame, int row, const bool* changed, TermFrame& shown,
+    void paintInOrder(const TermCell* wanted, int row, const bool* changed, TermCell* shown,
                       State& state, std::string& out) const;
-    void paintByStyle(const TermFrame& frame, int row, const bool* changed, TermFrame& shown,
+    void paintByStyle(const TermCell* wanted, int row, const bool* changed, TermCell* shown,
                       State& state, std::string& out) const;
-    bool eraseReaches(const TermFrame& frame, int row, int column, const State& state) const;
-    void moveTo(int row, int column, const TermFrame& frame, const bool* changed, TermFrame& shown,
+    bool eraseReaches(const TermCell* wanted, int column, const State& state) const;
+    void moveTo(int row, int column, const TermCell* wanted, const bool* changed, TermCell* shown,
                 State& state, std::string& out) const;
     void setStyle(const TermStyle& style, bool lineDrawing, State& state, std::string& out) const;
-    void put(const TermCell& cell, int row, int column, TermFrame& shown, State& state,
+    void put(const TermCell& cell, int column, TermCell* shown, State& state,
              std::string& out) const;
     bool canRewrite(const TermCell& cell, const State& state) const;
-    TermStyle styleForBlank(const TermFrame& frame, int row, int column, const bool* changed,
+    TermStyle styleForBlank(const TermCell* wanted, int column, const bool* changed,
                             const State& state) const;
 
-    TerminalDescription d_;
+    const TerminalDescription& d_;
     const GlyphTable& glyphs_;
     std::string ownForeground_;  // each of the terminal's own colours alone, when known
     std::string ownBackground_;
     TermStyle eraseStyle_;  // what the frame's erasing fills with
     int rows_ = screenRows;
     int columns_ = screenColumns;
-    TermFrame shown_{};
+    Shown shown_;
     bool shownValid_ = false;
-    State state_;
-    Region region_;
-    bool regionSet_ = false;  // a region other than the whole terminal is in force
-    int cursorShown_ = -1;    // 1 shown, 0 hidden, -1 unknown
+    int cursorShown_ = -1;  // 1 shown, 0 hidden, -1 unknown
     bool lineDrawingEnabled_ = false;
 };
 

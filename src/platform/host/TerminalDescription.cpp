@@ -25,41 +25,54 @@ std::string loadedCapability(const char* name) {
     return stringCapability(name);
 }
 
+namespace {
+
+// Where each string capability goes.
+constexpr struct {
+    const char* name;
+    std::string TerminalDescription::*member;
+} stringCapabilities[] = {
+    {"cup", &TerminalDescription::cursorAddress},
+    {"hpa", &TerminalDescription::columnAddress},
+    {"vpa", &TerminalDescription::rowAddress},
+    {"home", &TerminalDescription::home},
+    {"cr", &TerminalDescription::carriageReturn},
+    {"cuf", &TerminalDescription::right},
+    {"cuf1", &TerminalDescription::rightOne},
+    {"cub", &TerminalDescription::left},
+    {"cub1", &TerminalDescription::leftOne},
+    {"civis", &TerminalDescription::hideCursor},
+    {"cnorm", &TerminalDescription::showCursor},
+    {"clear", &TerminalDescription::clear},
+    {"el", &TerminalDescription::clearToEnd},
+    {"csr", &TerminalDescription::scrollRegion},
+    {"indn", &TerminalDescription::scrollUp},
+    {"ind", &TerminalDescription::scrollUpOne},
+    {"rin", &TerminalDescription::scrollDown},
+    {"ri", &TerminalDescription::scrollDownOne},
+    {"smcup", &TerminalDescription::enterAlternate},
+    {"rmcup", &TerminalDescription::leaveAlternate},
+    {"sgr0", &TerminalDescription::plain},
+    {"bold", &TerminalDescription::bold},
+    {"blink", &TerminalDescription::blink},
+    {"rev", &TerminalDescription::reverse},
+    {"setaf", &TerminalDescription::foreground},
+    {"setab", &TerminalDescription::background},
+    {"op", &TerminalDescription::ownColours},
+    {"smacs", &TerminalDescription::lineDrawingOn},
+    {"rmacs", &TerminalDescription::lineDrawingOff},
+    {"enacs", &TerminalDescription::enableLineDrawing},
+    {"acsc", &TerminalDescription::lineDrawingChars},
+    {"bel", &TerminalDescription::audibleBell},
+    {"flash", &TerminalDescription::visibleBell},
+};
+
+}  // namespace
+
 TerminalDescription TerminalDescription::ofLoadedTerminal() {
     TerminalDescription d;
-    d.cursorAddress = stringCapability("cup");
-    d.columnAddress = stringCapability("hpa");
-    d.rowAddress = stringCapability("vpa");
-    d.home = stringCapability("home");
-    d.carriageReturn = stringCapability("cr");
-    d.right = stringCapability("cuf");
-    d.rightOne = stringCapability("cuf1");
-    d.left = stringCapability("cub");
-    d.leftOne = stringCapability("cub1");
-    d.hideCursor = stringCapability("civis");
-    d.showCursor = stringCapability("cnorm");
-    d.clear = stringCapability("clear");
-    d.clearToEnd = stringCapability("el");
-    d.scrollRegion = stringCapability("csr");
-    d.scrollUp = stringCapability("indn");
-    d.scrollUpOne = stringCapability("ind");
-    d.scrollDown = stringCapability("rin");
-    d.scrollDownOne = stringCapability("ri");
-    d.enterAlternate = stringCapability("smcup");
-    d.leaveAlternate = stringCapability("rmcup");
-    d.plain = stringCapability("sgr0");
-    d.bold = stringCapability("bold");
-    d.blink = stringCapability("blink");
-    d.reverse = stringCapability("rev");
-    d.foreground = stringCapability("setaf");
-    d.background = stringCapability("setab");
-    d.ownColours = stringCapability("op");
-    d.lineDrawingOn = stringCapability("smacs");
-    d.lineDrawingOff = stringCapability("rmacs");
-    d.enableLineDrawing = stringCapability("enacs");
-    d.lineDrawingChars = stringCapability("acsc");
-    d.audibleBell = stringCapability("bel");
-    d.visibleBell = stringCapability("flash");
+    for (const auto& [name, member] : stringCapabilities)
+        d.*member = stringCapability(name);
     d.backColourErase = flagCapability("bce");
     d.autoMargins = flagCapability("am");
     d.wrapsLate = flagCapability("xenl");
