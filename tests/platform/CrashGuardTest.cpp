@@ -20,7 +20,7 @@ TEST_F(CrashGuard, ACrashGivesBackAClearedReadOnlyAttribute) {
         {
             files->setFileAttributes("C:\\RO.BIN", 0);
             if ((modeOf(file) & S_IWUSR) == 0) std::_Exit(3);  // never cleared: no test
-            crashGuard::keepTerminal(termios{});
+            crashGuard::keepTerminal(termios{}, "");
             std::raise(SIGABRT);
         },
         testing::KilledBySignal(SIGABRT), "");
@@ -34,7 +34,7 @@ TEST_F(CrashGuard, ACrashGivesBackAClearedReadOnlyAttribute) {
             files->setFileAttributes("C:\\OTHER.BIN", attr::ReadOnly);
             // Writable again by someone else's hand: a crash has no business with it now.
             std::filesystem::permissions(other, std::filesystem::perms(0644));
-            crashGuard::keepTerminal(termios{});
+            crashGuard::keepTerminal(termios{}, "");
             std::raise(SIGILL);
         },
         testing::KilledBySignal(SIGILL), "");

@@ -28,18 +28,19 @@ class TermVariable {
     std::optional<std::string> saved_;
 };
 
-// Each refused terminal is refused before the terminal library holds anything for it, which the
-// leak checker of the sanitizer build confirms when the test program ends.
+// Each refused terminal leaves nothing of the terminal library behind, and an accepted one nothing
+// once let go, which the leak checker of the sanitizer build confirms when the test program ends.
 TEST(TerminalType, RefusesUnknownAndCursorlessTerminals) {
     TermVariable term;
     term.set("no-such-terminal-type");
-    EXPECT_EQ(terminalTypeProblem(), "the terminal type 'no-such-terminal-type' is not known");
+    EXPECT_EQ(loadTerminalType(), "the terminal type 'no-such-terminal-type' is not known");
     term.set("");
-    EXPECT_EQ(terminalTypeProblem(), "the terminal type '' is not known");
+    EXPECT_EQ(loadTerminalType(), "the terminal type '' is not known");
     term.set("dumb");
-    EXPECT_EQ(terminalTypeProblem(), "the terminal type 'dumb' cannot place the cursor");
+    EXPECT_EQ(loadTerminalType(), "the terminal type 'dumb' cannot place the cursor");
     term.set("xterm");
-    EXPECT_EQ(terminalTypeProblem(), "");
+    EXPECT_EQ(loadTerminalType(), "");
+    releaseTerminalType();
 }
 
 }  // namespace

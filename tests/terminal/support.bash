@@ -149,10 +149,11 @@ restart_terminal() {
 
 # The pane as characters with their colours, one cell a word: character, foreground and
 # background. The terminal's default background counts as black and a space's foreground as
-# none, so that two screens that look the same give the same text.
+# none, so that two screens that look the same give the same text. tmux gives each change of
+# attributes once, so a line goes on in the attributes the line before it ended with.
 cell_colours() {
     tm capture-pane -p -e -t zephyra | perl -CS -ne '
-        my ($fg, $bg, $rev) = (7, 0, 0); my @out;
+        BEGIN { our ($fg, $bg, $rev) = (7, 0, 0) } our ($fg, $bg, $rev); my @out;
         while (/\G(?:\e\[([0-9;]*)m|\e\(.|[\x0e\x0f]|(.))/gc) {
             if (defined $1) {
                 my @p = split /;/, ($1 eq "" ? "0" : $1);

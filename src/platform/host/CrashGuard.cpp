@@ -10,8 +10,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/host/Curses.h"
-
 namespace zephyra::crashGuard {
 
 namespace {
@@ -27,20 +25,11 @@ std::array<ReadOnlySlot, 4> readOnlySlots;
 
 struct termios savedModes {};
 std::array<char, 256> resetBytes{};
-std::size_t resetLength = 0;
+std::atomic<std::size_t> resetLength{0};
 std::atomic<bool> terminalKept{false};
 
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 std::array<struct sigaction, std::size(crashSignals)> previous{};
-
-void appendCapability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-    const std::size_t length = std::strlen(value);
-    if (length > resetBytes.size() - resetLength) return;
-    std::memcpy(resetBytes.data() + resetLength, value, length);
-    resetLength += length;
-}
 
 extern "C" void onCrash(int signalNumber) {
     for (ReadOnlySlot& slot : readOnlySlots) {
@@ -49,7 +38,7 @@ extern "C" void onCrash(int signalNumber) {
     if (terminalKept.load()) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
         [[maybe_unused]] const ssize_t written =
-            ::write(STDOUT_FILENO, resetBytes.data(), resetLength);
+            ::write(STDOUT_FILENO, resetBytes.data(), resetLength.load());
     }
     // The handler that was there before (the default, or a sanitizer's) takes the signal: raised
     // again it is delivered when this handler returns, and a fault repeats at its instruction.
@@ -61,17 +50,23 @@ extern "C" void onCrash(int signalNumber) {
 
 }  // namespace
 
-void keepTerminal(const struct termios& saved) {
+void keepTerminal(const struct termios& saved, std::string_view reset) {
     savedModes = saved;
-    resetLength = 0;
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
-        appendCapability(name);
+    resetTerminalWith(reset);
     terminalKept = true;
     struct sigaction action {};
     action.sa_handler = onCrash;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(crashSignals); ++i)
         ::sigaction(crashSignals[i], &action, &previous[i]);
+}
+
+void resetTerminalWith(std::string_view reset) {
+    // A reset too long for the room is left out rather than sent cut short.
+    resetLength = 0;
+    if (reset.size() > resetBytes.size()) return;
+    std::memcpy(resetBytes.data(), reset.data(), reset.size());
+    resetLength = reset.size();
 }
 
 void releaseTerminal() {

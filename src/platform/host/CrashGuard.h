@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include <termios.h>
 
@@ -13,9 +14,12 @@ namespace zephyra::crashGuard {
 // before the program dies of it: a handler may only make system calls, so everything it needs is
 // prepared here beforehand.
 
-// The terminal's modes and the bytes that leave the alternate screen and show the cursor; the
-// crash handlers are in place while the terminal is kept.
-void keepTerminal(const struct termios& saved);
+// The terminal's modes and the bytes that give the terminal back (its attributes, scrolling
+// region and cursor, the normal screen); the crash handlers are in place while the terminal is
+// kept.
+void keepTerminal(const struct termios& saved, std::string_view reset);
+// Other bytes for that, as when the terminal changed its size.
+void resetTerminalWith(std::string_view reset);
 void releaseTerminal();
 
 // A file whose read-only attribute is cleared for the run: a descriptor for it and the mode to

@@ -4,8 +4,6 @@
 #include <ctime>
 #include <string>
 
-#include "platform/host/Curses.h"
-
 namespace zephyra {
 
 namespace {
@@ -48,7 +46,7 @@ void HostSpeaker::tone(int frequencyHz, int durationMs) {
                            std::to_string(std::max(durationMs, 1)) + "]");
         bellChanged_ = true;
     }
-    beep();
+    terminal_.bell();
 }
 
 // Bits 4-5 give the initial video mode (10 colour 80 x 25, 11 monochrome), bits 6-7 the number

@@ -1,23 +1,22 @@
 #pragma once
 
 #include <array>
-#include <memory>
 
 #include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
 #include "platform/host/CellStyle.h"
-#include "platform/host/Curses.h"
 #include "platform/host/HostTerminal.h"
+#include "platform/host/ScreenWriter.h"
 
 namespace zephyra {
 
-// The 80 x 25 screen in the top-left corner of the terminal, through curses. A presented frame
-// goes to the terminal when the keyboard is about to wait or is polled between two pieces of work
-// (flush), or at once when asked (showNow), so that a frame nobody can see, such as the cleared
-// screen just before the program leaves the terminal's alternate screen, is never sent. Each
-// flush sends only the cells that changed since the last one. Black is explicit until the terminal
-// has said that its own background is black; from then on black is the terminal's default
-// background, which lets the terminal erase and scroll in black and shortens every colour change.
+// The 80 x 25 screen in the top-left corner of the terminal. A presented frame goes to the
+// terminal when the keyboard is about to wait or is polled between two pieces of work (flush), or
+// at once when asked (showNow), so that a frame nobody can see, such as the cleared screen just
+// before the program leaves the terminal's alternate screen, is never sent. Each flush sends only
+// what changed since the last one. Black is explicit until the terminal has said that its own
+// background is black; from then on black is the terminal's own background, which lets the
+// terminal erase and scroll in black and shortens every colour change.
 class HostDisplay final : public Display {
   public:
     // forceMonochrome shows attributes only, as on a monochrome adapter; so does a terminal
@@ -39,19 +38,19 @@ class HostDisplay final : public Display {
     bool noticeShown() const { return noticeShown_; }
 
   private:
-    struct Tables;
-
-    void followResize();
-    void showSizeNotice();
-    using RowCells = std::array<cchar_t, screenColumns>;
-    void styleRow(const VideoMemory& cells, int row, RowCells& out) const;
-    void drawRow(const VideoMemory& cells, int row);
+    void followSize();
     void takeDefaultBlack();
-    void placeCursor(const CursorState& cursor);
+    TermFrame termFrame(const VideoMemory& cells) const;
 
     HostTerminal& terminal_;
     ColourDepth depth_ = ColourDepth::Monochrome;
-    std::unique_ptr<Tables> tables_;
+    GlyphTable glyphs_{};
+    std::array<TermStyle, 256> styles_{};
+    // The same with black as the terminal's own background.
+    std::array<TermStyle, 256> onDefaultBlack_{};
+    bool defaultBlackPossible_ = false;
+    ScreenWriter writer_;
+    TerminalSize size_;
     VideoMemory presented_{};
     CursorState presentedCursor_{};
     bool pending_ = false;  // presented_ has not been flushed yet
@@ -62,7 +61,6 @@ class HostDisplay final : public Display {
     // Without an alternate screen, what the program shows last stays on the terminal after it.
     bool alternateScreen_ = false;
     bool noticeShown_ = false;
-    int cursorShape_ = -1;  // as last given to curs_set, -1 before the first presentation
 };
 
 }  // namespace zephyra

@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "platform/HostSignal.h"
-#include "platform/host/Curses.h"
+#include "platform/host/TerminalDescription.h"
 
 namespace zephyra {
 
@@ -34,9 +34,8 @@ HostKeyboard::HostKeyboard(HostTerminal& terminal, HostDisplay& display,
     : terminal_(terminal), display_(display), counted_(Clock::now()) {
     if (terminal.asked()) decoder_.expectAnswers();
     for (const auto& described : describedKeys) {
-        const char* bytes = tigetstr(described.capability);
-        if (bytes != nullptr && bytes != reinterpret_cast<char*>(-1))
-            decoder_.addSequence(bytes, Key::extended(described.scanCode));
+        const std::string bytes = loadedCapability(described.capability);
+        if (!bytes.empty()) decoder_.addSequence(bytes, Key::extended(described.scanCode));
     }
     decoder_.feed(typedAhead);
 }

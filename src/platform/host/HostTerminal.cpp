@@ -1,6 +1,7 @@
 #include "platform/host/HostTerminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "platform/host/CrashGuard.h"
-#include "platform/host/Curses.h"
 #include "platform/host/TerminalType.h"
 
 namespace zephyra {
@@ -97,34 +97,49 @@ bool SignalPipe::takeResize() {
     return resized;
 }
 
-// The handlers are in place before curses starts, so that curses leaves these signals to us.
 HostTerminal::HostTerminal(const TerminalModes& modes) {
     const char* term = std::getenv("TERM");
     linuxConsole_ = term != nullptr && std::string_view(term).starts_with("linux");
-    // The size is the terminal's own, whatever LINES and COLUMNS in the environment say.
-    use_env(FALSE);
-    use_tioctl(TRUE);
-    if (std::string problem = terminalTypeProblem(); !problem.empty())
+    if (std::string problem = loadTerminalType(); !problem.empty())
         throw std::runtime_error(std::move(problem));
-    screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ == nullptr) throw std::runtime_error("the terminal cannot be started");
-    raw();
-    noecho();
-    nonl();
-    meta(stdscr, TRUE);
-    // Input is read by the keyboard, never by curses; a waiting key must not cut a refresh short.
-    typeahead(-1);
-    intrflush(stdscr, FALSE);
-    modes.apply();
-    def_prog_mode();
-    crashGuard::keepTerminal(modes.saved());
+    description_ = TerminalDescription::ofLoadedTerminal();
+    const TerminalSize size = this->size();
+    crashGuard::keepTerminal(modes.saved(), resetBytes(size.rows));
     announceInput();
+    std::string start = description_.enterAlternate;
     // The answers come while the first screen is drawn and are read with the keys; nothing
     // waits for them. The Linux console cannot report its colours and would show the question.
     if (!linuxConsole_) {
-        writeRaw("\x1b]11;?\x1b\\\x1b[c");
+        start += "\x1b]11;?\x1b\\\x1b[c";
         asked_ = true;
     }
+    writeRaw(start);
+}
+
+// The size is the terminal's own, whatever LINES and COLUMNS in the environment say; 80 x 25
+// when it does not tell.
+TerminalSize HostTerminal::size() const {
+    struct winsize size {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        return {size.ws_row, size.ws_col};
+    return {25, 80};
+}
+
+void HostTerminal::noteSize(int rows) {
+    crashGuard::resetTerminalWith(resetBytes(rows));
+}
+
+// What gives the terminal back after a crash: its own attributes, the whole terminal to scroll,
+// the cursor, the normal screen.
+std::string HostTerminal::resetBytes(int rows) const {
+    return description_.plain +
+           TerminalDescription::format(description_.scrollRegion, 0, rows - 1) +
+           description_.showCursor + description_.leaveAlternate;
+}
+
+void HostTerminal::bell() {
+    writeRaw(description_.audibleBell.empty() ? description_.visibleBell
+                                              : description_.audibleBell);
 }
 
 // The terminal signals input as it arrives (SIGIO), so that a poll between two pieces of work
@@ -152,9 +167,8 @@ HostTerminal::~HostTerminal() {
     crashGuard::releaseTerminal();
     if (inputAnnounced_) ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_);
     sigaction(SIGIO, &previousIoAction_, nullptr);
-    curs_set(1);
-    endwin();
-    delscreen(screen_);
+    writeRaw(description_.leaveAlternate);
+    releaseTerminalType();
 }
 
 void HostTerminal::writeRaw(std::string_view bytes) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <csignal>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/host/TerminalDescription.h"
 #include "platform/host/TerminalModes.h"
-
-struct screen;  // the curses SCREEN
 
 namespace zephyra {
 
@@ -36,9 +36,14 @@ class SignalPipe {
     int endSignal_ = 0;
 };
 
-// The terminal for the whole run: curses on the alternate screen over the raw keyboard modes
-// (every control key is a key, never a signal or flow control), the signals. Everything is put
-// back as it was when the object goes, whichever way the program ends.
+struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+};
+
+// The terminal for the whole run: its description, the alternate screen over the raw keyboard
+// modes (every control key is a key, never a signal or flow control), the signals. Everything is
+// put back as it was when the object goes, whichever way the program ends.
 class HostTerminal {
   public:
     explicit HostTerminal(const TerminalModes& modes);
@@ -47,9 +52,14 @@ class HostTerminal {
     HostTerminal& operator=(const HostTerminal&) = delete;
 
     SignalPipe& signals() { return signals_; }
+    const TerminalDescription& description() const { return description_; }
+    TerminalSize size() const;
+    // The terminal has this many rows now, which a crash gives back to scrolling.
+    void noteSize(int rows);
+    void bell();
     // The Linux console, which lets the program set the pitch and length of its bell.
     bool linuxConsole() const { return linuxConsole_; }
-    // Bytes for the terminal that curses does not know about, sent at once.
+    // Bytes for the terminal, sent at once.
     void writeRaw(std::string_view bytes);
     // Whether input or a signal may have arrived since the last call (always, when the terminal
     // does not announce its input).
@@ -59,9 +69,10 @@ class HostTerminal {
 
   private:
     void announceInput();
+    std::string resetBytes(int rows) const;
 
     SignalPipe signals_;
-    struct ::screen* screen_ = nullptr;
+    TerminalDescription description_;
     bool linuxConsole_ = false;
     bool inputAnnounced_ = false;
     int inputFlags_ = -1;

@@ -17,14 +17,14 @@ class TerminalModes {
     TerminalModes(const TerminalModes&) = delete;
     TerminalModes& operator=(const TerminalModes&) = delete;
 
-    // Sets the raw modes again, after curses has set its own.
-    void apply() const;
     // The bytes typed before the raw modes, once; empty afterwards.
     std::string takeTypedAhead();
     // The modes the terminal had before the run, for the crash guard to put back.
     const struct termios& saved() const { return saved_; }
 
   private:
+    void apply() const;
+
     struct termios saved_ {};
     struct termios raw_ {};
     bool valid_ = false;

@@ -4,23 +4,25 @@
 
 #include <cstdlib>
 
-#include "platform/host/Curses.h"
-// After curses: the terminal description's own interface, kept to this file for its many macros.
+// The terminal description's own interface, kept to this file for its many macros.
 #include <term.h>
 
 namespace zephyra {
 
-std::string terminalTypeProblem() {
+std::string loadTerminalType() {
     const char* term = std::getenv("TERM");
     const std::string quoted = std::string("the terminal type '") + (term != nullptr ? term : "");
     int status = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return quoted + "' is not known";
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) return quoted + "' is not known";
     // Without cursor addressing nothing of the screen could be shown.
     const char* cursorAddress = tigetstr("cup");
-    const bool placesCursor =
-        cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
+    if (cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1)) return {};
+    releaseTerminalType();
+    return quoted + "' cannot place the cursor";
+}
+
+void releaseTerminalType() {
     del_curterm(set_curterm(nullptr));
-    return placesCursor ? std::string() : quoted + "' cannot place the cursor";
 }
 
 }  // namespace zephyra

@@ -4,9 +4,11 @@
 
 namespace zephyra {
 
-// Why the terminal that TERM names cannot run the program (unknown, or unable to place the
-// cursor), or empty when it can. Looked up before curses starts, so that a refused terminal
+// Loads the description of the terminal that TERM names for the rest of the run, or says why that
+// terminal cannot run the program (unknown, or unable to place the cursor). A refused terminal
 // leaves nothing of the terminal library behind.
-std::string terminalTypeProblem();
+std::string loadTerminalType();
+// Lets go of the description loadTerminalType loaded.
+void releaseTerminalType();
 
 }  // namespace zephyra

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/VideoMemory.h"
+#include "platform/host/TerminalDescription.h"
+
+namespace zephyra {
+
+// A terminal's own attributes for a cell: ANSI colour numbers, -1 for the terminal's own colour.
+struct TermStyle {
+    std::int8_t fore = -1;
+    std::int8_t back = -1;
+    // A frame holds many cells, and a few copies of a frame are made for each one sent.
+    bool bold : 1 = false;
+    bool blink : 1 = false;
+    bool reverse : 1 = false;
+    friend constexpr bool operator==(const TermStyle&, const TermStyle&) = default;
+};
+
+// What a character code is sent as: its bytes in the locale's encoding, or a character of the
+// terminal's line-drawing set. A blank is a single space.
+struct Glyph {
+    std::array<char, 4> bytes{' '};
+    std::uint8_t length = 1;
+    bool lineDrawing = false;
+    bool blank() const { return length == 1 && bytes[0] == ' ' && !lineDrawing; }
+};
+using GlyphTable = std::array<Glyph, 256>;
+
+// One cell as the terminal is to show it: a glyph of the table and its style.
+struct TermCell {
+    std::uint8_t glyph = ' ';
+    TermStyle style;
+};
+using TermFrame = std::array<TermCell, screenCells>;
+
+// Sends frames of the 80 x 25 screen in the top-left corner of a terminal, knowing what the
+// terminal shows: each cell that changed goes out once, a block of rows that moved is scrolled by
+// the terminal, and every move and attribute change is the shortest the description allows. A
+// blank shows only its background, so it goes out in whatever attributes give that background.
+// Cells of one row in two or more styles go out either left to right or a style at a time,
+// whichever is shorter.
+class ScreenWriter {
+  public:
+    // Both are kept by reference.
+    ScreenWriter(const TerminalDescription& description, const GlyphTable& glyphs);
+
+    // The terminal's size; a new one leaves the contents unknown.
+    void setSize(int rows, int columns);
+    // The terminal shows something unknown: the next frame clears it first.
+    void forget() { shownValid_ = false; }
+    // The bytes that make the terminal show frame, with the cursor as given.
+    std::string update(const TermFrame& frame, const CursorState& cursor);
+    // What the terminal shows is, cell for cell, what frame looks like in other styles (black
+    // taken as the terminal's own background): nothing needs sending for it.
+    void restyleShown(const TermFrame& frame);
+    // The bytes that show nothing but a line of text in the top-left corner, without the cursor;
+    // the next frame is drawn afresh.
+    std::string showText(std::string_view text);
+    // The bytes that give the terminal back its own attributes, scrolling region and cursor.
+    std::string reset();
+
+  private:
+    struct State {
+        int row = -1;  // -1 when unknown, so is column
+        int column = -1;
+        TermStyle style;
+        bool lineDrawing = false;
+        bool styleKnown = false;
+    };
+    struct Region {
+        int top = 0;
+        int bottom = 0;
+        friend constexpr bool operator==(const Region&, const Region&) = default;
+    };
+    // What the terminal shows and the state it is in.
+    struct Shown {
+        TermFrame cells{};
+        State state;
+        Region region;
+        bool regionSet = false;  // a region other than the whole terminal is in force
+    };
+
+    bool looksAlike(const TermCell& a, const TermCell& b) const;
+    bool rowLooksAlike(const TermCell* a, const TermCell* b) const;
+    TermStyle chooseEraseStyle(const TermFrame& frame) const;
+    bool erasesPlainly(const State& state) const;
+    void prepareErase(State& state, std::string& out) const;
+    void clearScreen(std::string& out);
+    void setRegion(Region region, Shown& shown, std::string& out) const;
+    void scrollIfCheaper(const TermFrame& frame, std::string& out);
+    void scroll(Region region, int shift, Shown& shown, std::string& out) const;
+    std::size_t paintCost(const TermFrame& frame, const Shown& shown) const;
+
+    void paintRow(const TermCell* wanted, int row, TermCell* shown, State& state,
+                  std::string& out) const;
+    void paintInOrder(const TermCell* wanted, int row, const bool* changed, TermCell* shown,
+                      State& state, std::string& out) const;
+    void paintByStyle(const TermCell* wanted, int row, const bool* changed, TermCell* shown,
+                      State& state, std::string& out) const;
+    bool eraseReaches(const TermCell* wanted, int column, const State& state) const;
+    void moveTo(int row, int column, const TermCell* wanted, const bool* changed, TermCell* shown,
+                State& state, std::string& out) const;
+    void setStyle(const TermStyle& style, bool lineDrawing, State& state, std::string& out) const;
+    void put(const TermCell& cell, int column, TermCell* shown, State& state,
+             std::string& out) const;
+    bool canRewrite(const TermCell& cell, const State& state) const;
+    TermStyle styleForBlank(const TermCell* wanted, int column, const bool* changed,
+                            const State& state) const;
+
+    const TerminalDescription& d_;
+    const GlyphTable& glyphs_;
+    std::string ownForeground_;  // each of the terminal's own colours alone, when known
+    std::string ownBackground_;
+    TermStyle eraseStyle_;  // what the frame's erasing fills with
+    int rows_ = screenRows;
+    int columns_ = screenColumns;
+    Shown shown_;
+    bool shownValid_ = false;
+    int cursorShown_ = -1;  // 1 shown, 0 hidden, -1 unknown
+    bool lineDrawingEnabled_ = false;
+};
+
+}  // namespace zephyra

@@ -1,0 +1,101 @@
+#include "platform/host/TerminalDescription.h"
+
+#include <unistd.h>
+
+// The terminal description's own interface, kept to this file for its many macros.
+#include <term.h>
+
+namespace zephyra {
+
+namespace {
+
+std::string stringCapability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return value;
+}
+
+bool flagCapability(const char* name) {
+    return tigetflag(name) > 0;
+}
+
+}  // namespace
+
+std::string loadedCapability(const char* name) {
+    return stringCapability(name);
+}
+
+namespace {
+
+// Where each string capability goes.
+constexpr struct {
+    const char* name;
+    std::string TerminalDescription::*member;
+} stringCapabilities[] = {
+    {"cup", &TerminalDescription::cursorAddress},
+    {"hpa", &TerminalDescription::columnAddress},
+    {"vpa", &TerminalDescription::rowAddress},
+    {"home", &TerminalDescription::home},
+    {"cr", &TerminalDescription::carriageReturn},
+    {"cuf", &TerminalDescription::right},
+    {"cuf1", &TerminalDescription::rightOne},
+    {"cub", &TerminalDescription::left},
+    {"cub1", &TerminalDescription::leftOne},
+    {"civis", &TerminalDescription::hideCursor},
+    {"cnorm", &TerminalDescription::showCursor},
+    {"clear", &TerminalDescription::clear},
+    {"el", &TerminalDescription::clearToEnd},
+    {"csr", &TerminalDescription::scrollRegion},
+    {"indn", &TerminalDescription::scrollUp},
+    {"ind", &TerminalDescription::scrollUpOne},
+    {"rin", &TerminalDescription::scrollDown},
+    {"ri", &TerminalDescription::scrollDownOne},
+    {"smcup", &TerminalDescription::enterAlternate},
+    {"rmcup", &TerminalDescription::leaveAlternate},
+    {"sgr0", &TerminalDescription::plain},
+    {"bold", &TerminalDescription::bold},
+    {"blink", &TerminalDescription::blink},
+    {"rev", &TerminalDescription::reverse},
+    {"setaf", &TerminalDescription::foreground},
+    {"setab", &TerminalDescription::background},
+    {"op", &TerminalDescription::ownColours},
+    {"smacs", &TerminalDescription::lineDrawingOn},
+    {"rmacs", &TerminalDescription::lineDrawingOff},
+    {"enacs", &TerminalDescription::enableLineDrawing},
+    {"acsc", &TerminalDescription::lineDrawingChars},
+    {"bel", &TerminalDescription::audibleBell},
+    {"flash", &TerminalDescription::visibleBell},
+};
+
+}  // namespace
+
+TerminalDescription TerminalDescription::ofLoadedTerminal() {
+    TerminalDescription d;
+    for (const auto& [name, member] : stringCapabilities)
+        d.*member = stringCapability(name);
+    d.backColourErase = flagCapability("bce");
+    d.autoMargins = flagCapability("am");
+    d.wrapsLate = flagCapability("xenl");
+    d.colours = tigetnum("colors");
+    return d;
+}
+
+std::optional<TerminalDescription> TerminalDescription::ofType(const char* term) {
+    TERMINAL* const before = cur_term;
+    int status = 0;
+    if (setupterm(term, STDOUT_FILENO, &status) != 0) {
+        set_curterm(before);
+        return std::nullopt;
+    }
+    TerminalDescription description = ofLoadedTerminal();
+    del_curterm(set_curterm(before));
+    return description;
+}
+
+std::string TerminalDescription::format(const std::string& capability, int first, int second) {
+    if (capability.empty()) return {};
+    const char* filled = tiparm(capability.c_str(), first, second);
+    return filled != nullptr ? filled : std::string();
+}
+
+}  // namespace zephyra
