@@ -64,7 +64,10 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    // The locale's character set decides how characters are shown and typed, and its messages
+    // how a system error reads; nothing else of it is used, and the rest is not loaded.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const zephyra::CommandLine line = zephyra::parseCommandLine(arguments);
     switch (line.action) {
