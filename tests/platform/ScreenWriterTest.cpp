@@ -25,7 +25,10 @@ class Emulator {
     };
 
     Emulator(int rows, int columns, bool backColourErase)
-        : rows_(rows), columns_(columns), bce_(backColourErase), cells_(static_cast<std::size_t>(rows * columns)) {
+        : rows_(rows),
+          columns_(columns),
+          bce_(backColourErase),
+          cells_(static_cast<std::size_t>(rows * columns)) {
         bottom_ = rows - 1;
     }
 
@@ -283,7 +286,13 @@ GlyphTable lineDrawingGlyphs() {
     return glyphs;
 }
 
-bool looksAsFramed(const Emulator::Cell& shown, const TermCell& wanted, const Glyph& glyph) {
+// With black as the terminal's own background, the terminal's own background is black.
+bool looksAsFramed(Emulator::Cell shown, TermCell wanted, const Glyph& glyph, bool blackIsOwn) {
+    if (blackIsOwn) {
+        for (TermStyle* style : {&shown.style, &wanted.style}) {
+            if (style->back == -1) style->back = 0;
+        }
+    }
     const bool blank = glyph.blank();
     if (blank != (shown.text == " " && !shown.lineDrawing)) return false;
     const auto background = [](const TermStyle& s) {
@@ -299,8 +308,9 @@ bool looksAsFramed(const Emulator::Cell& shown, const TermCell& wanted, const Gl
 // that open over it and close, characters typed here and there, the colours changed.
 class FrameMaker {
   public:
-    explicit FrameMaker(unsigned seed, ColourDepth depth, bool defaultBlack)
-        : random_(seed), depth_(depth), defaultBlack_(defaultBlack) {}
+    FrameMaker(unsigned seed, ColourDepth depth) : random_(seed), depth_(depth) {}
+
+    void takeBlackAsOwn() { defaultBlack_ = true; }
 
     TermFrame next(int step) {
         const int what = static_cast<int>(random_() % 8);
@@ -373,7 +383,7 @@ class FrameMaker {
   private:
     std::mt19937 random_;
     ColourDepth depth_;
-    bool defaultBlack_;
+    bool defaultBlack_ = false;
     unsigned long offset_ = 0;
     bool window_ = false;
     std::vector<int> edits_;
@@ -387,23 +397,24 @@ TEST(ScreenWriter, TheTerminalShowsEveryFrame) {
     struct Case {
         const char* term;
         ColourDepth depth;
-        bool defaultBlack;
+        int ownBlackFrom;  // the step from which black is the terminal's own; -1: never
         bool lineDrawing;
         int rows, columns;
     };
     const Case cases[] = {
-        {"tmux-256color", ColourDepth::Sixteen, true, false, 25, 80},
-        {"tmux-256color", ColourDepth::Sixteen, false, false, 25, 80},
-        {"screen-256color", ColourDepth::Sixteen, true, true, 30, 100},
-        {"xterm-256color", ColourDepth::Sixteen, false, false, 25, 80},
-        {"xterm-256color", ColourDepth::Sixteen, true, true, 40, 120},
-        {"linux", ColourDepth::Eight, false, true, 25, 80},
-        {"linux", ColourDepth::Monochrome, false, false, 25, 80},
-        {"tmux-256color", ColourDepth::Monochrome, false, true, 25, 80},
+        {"tmux-256color", ColourDepth::Sixteen, 0, false, 25, 80},
+        {"tmux-256color", ColourDepth::Sixteen, -1, false, 25, 80},
+        {"tmux-256color", ColourDepth::Sixteen, 150, false, 25, 80},
+        {"screen-256color", ColourDepth::Sixteen, 0, true, 30, 100},
+        {"xterm-256color", ColourDepth::Sixteen, -1, false, 25, 80},
+        {"xterm-256color", ColourDepth::Sixteen, 150, true, 40, 120},
+        {"linux", ColourDepth::Eight, -1, true, 25, 80},
+        {"linux", ColourDepth::Monochrome, -1, false, 25, 80},
+        {"tmux-256color", ColourDepth::Monochrome, -1, true, 25, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " depth " + std::to_string(static_cast<int>(c.depth)) +
-                     (c.defaultBlack ? " own black" : " explicit black") +
+                     " own black from step " + std::to_string(c.ownBlackFrom) +
                      (c.lineDrawing ? " line drawing" : " unicode") + " " +
                      std::to_string(c.columns) + "x" + std::to_string(c.rows));
         const std::optional<TerminalDescription> description = TerminalDescription::ofType(c.term);
@@ -412,16 +423,21 @@ TEST(ScreenWriter, TheTerminalShowsEveryFrame) {
         ScreenWriter writer(*description, glyphs);
         writer.setSize(c.rows, c.columns);
         Emulator terminal(c.rows, c.columns, description->backColourErase);
-        FrameMaker maker(7, c.depth, c.defaultBlack);
+        FrameMaker maker(7, c.depth);
         for (int step = 0; step < 300; ++step) {
+            if (step == c.ownBlackFrom) {
+                maker.takeBlackAsOwn();
+                writer.takeBlackAsOwn();
+            }
+            const bool blackIsOwn = c.ownBlackFrom >= 0 && step >= c.ownBlackFrom;
             const TermFrame frame = maker.next(step);
             const CursorState cursor{1 + step % 25, 1 + (step * 7) % 80, step % 3 == 0};
             terminal.feed(writer.update(frame, cursor));
             for (int row = 0; row < screenRows; ++row) {
                 for (int column = 0; column < screenColumns; ++column) {
                     const TermCell& wanted = frame[static_cast<std::size_t>(row * 80 + column)];
-                    ASSERT_TRUE(
-                        looksAsFramed(terminal.at(row, column), wanted, glyphs[wanted.glyph]))
+                    ASSERT_TRUE(looksAsFramed(terminal.at(row, column), wanted,
+                                              glyphs[wanted.glyph], blackIsOwn))
                         << "step " << step << " row " << row + 1 << " column " << column + 1
                         << ": shows '" << terminal.at(row, column).text << "'";
                 }

@@ -190,7 +190,6 @@ void HostDisplay::flush() {
     if (answer_ == TerminalAnswer::BlackBackground && defaultBlackPossible_ && !blackIsDefault_)
         takeDefaultBlack();
     terminal_.writeRaw(writer_.update(termFrame(presented_), presentedCursor_));
-    shown_ = presented_;
     shownValid_ = true;
 }
 
@@ -214,7 +213,7 @@ TermFrame HostDisplay::termFrame(const VideoMemory& cells) const {
 // same, and is not sent again.
 void HostDisplay::takeDefaultBlack() {
     blackIsDefault_ = true;
-    if (shownValid_) writer_.restyleShown(termFrame(shown_));
+    writer_.takeBlackAsOwn();
 }
 
 }  // namespace zephyra

@@ -53,9 +53,8 @@ class HostDisplay final : public Display {
     TerminalSize size_;
     VideoMemory presented_{};
     CursorState presentedCursor_{};
-    bool pending_ = false;  // presented_ has not been flushed yet
-    VideoMemory shown_{};   // what the terminal shows, when shownValid_
-    bool shownValid_ = false;
+    bool pending_ = false;     // presented_ has not been flushed yet
+    bool shownValid_ = false;  // the terminal shows a frame, not the size notice
     bool blackIsDefault_ = false;
     TerminalAnswer answer_ = TerminalAnswer::None;
     // Without an alternate screen, what the program shows last stays on the terminal after it.

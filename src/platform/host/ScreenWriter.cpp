@@ -135,8 +135,10 @@ std::string ScreenWriter::update(const TermFrame& frame, const CursorState& curs
     return out;
 }
 
-void ScreenWriter::restyleShown(const TermFrame& frame) {
-    if (shownValid_) shown_.cells = frame;
+void ScreenWriter::takeBlackAsOwn() {
+    for (TermCell& cell : shown_.cells) {
+        if (cell.style.back == 0) cell.style.back = -1;
+    }
 }
 
 std::string ScreenWriter::showText(std::string_view text) {

@@ -55,9 +55,9 @@ class ScreenWriter {
     void forget() { shownValid_ = false; }
     // The bytes that make the terminal show frame, with the cursor as given.
     std::string update(const TermFrame& frame, const CursorState& cursor);
-    // What the terminal shows is, cell for cell, what frame looks like in other styles (black
-    // taken as the terminal's own background): nothing needs sending for it.
-    void restyleShown(const TermFrame& frame);
+    // Black is the terminal's own background from now on: what is shown in explicit black looks
+    // the same, and nothing needs sending for it.
+    void takeBlackAsOwn();
     // The bytes that show nothing but a line of text in the top-left corner, without the cursor;
     // the next frame is drawn afresh.
     std::string showText(std::string_view text);
