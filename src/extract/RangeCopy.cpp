@@ -164,14 +164,7 @@ class ByteField {
 
     // Nothing for an odd count of hexadecimal digits.
     std::optional<long long> value() const {
-        if (ascii_) {
-            long long value = 0;
-            for (const char c : text_) {
-                if (c == ' ') break;
-                value = value * 10 + (c - '0');
-            }
-            return value;
-        }
+        if (ascii_) return parseDecimalText(text_);
         const std::string digits = text_.substr(0, 6);
         const std::size_t last = digits.find_last_not_of(' ');
         if (last == std::string::npos) return 0;

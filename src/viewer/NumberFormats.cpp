@@ -53,6 +53,15 @@ long long parseHexText(std::string_view text) {
     return value;
 }
 
+long long parseDecimalText(std::string_view text) {
+    long long value = 0;
+    for (const char c : text) {
+        if (c == ' ') break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 std::uint8_t displayChar(std::uint8_t byte) {
     switch (byte) {
         case 0:

@@ -14,6 +14,8 @@ std::string formatHexOffset(long long offset);
 std::string formatDecimalOffset(long long offset);
 // Reads hexadecimal digits from the last character back to the first; blanks do not count.
 long long parseHexText(std::string_view text);
+// Reads the decimal digits before the first blank.
+long long parseDecimalText(std::string_view text);
 // The code shown for a byte in the character line: a blank for the control codes that the
 // screen would not show as a glyph, the byte itself for every other code.
 std::uint8_t displayChar(std::uint8_t byte);

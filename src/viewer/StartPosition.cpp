@@ -28,10 +28,7 @@ void refuse(Context& ctx, const char* message) {
 
 // The typed position, or nothing when an odd number of hexadecimal digits was typed.
 std::optional<long long> enteredValue(const PositionField& entry) {
-    if (!entry.hex) {
-        const std::string digits = entry.places.substr(0, entry.places.find(' '));
-        return digits.empty() ? 0 : std::stoll(digits);
-    }
+    if (!entry.hex) return parseDecimalText(entry.places);
     if (entry.places == "0      " || entry.places == "00     ") return 0;
     const std::string places = entry.places.substr(0, 6);
     const auto last = places.find_last_not_of(' ') + 1;  // 1-based place, 0 when all blank

@@ -35,6 +35,15 @@ TEST(NumberFormats, HexTextIsReadFromTheRightSkippingBlanks) {
         EXPECT_EQ(parseHexText(text), value) << text;
 }
 
+TEST(NumberFormats, DecimalTextEndsAtTheFirstBlank) {
+    const std::pair<const char*, long long> cases[] = {
+        {"0        ", 0},         {"         ", 0},  {"40       ", 40}, {"9999999  ", 9999999},
+        {"123456789", 123456789}, {"12 34    ", 12}, {"", 0},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(parseDecimalText(text), value) << text;
+}
+
 TEST(NumberFormats, ControlCodesShowBlankEverythingElseItsGlyph) {
     const std::uint8_t blanks[] = {0, 7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
     for (int code = 0; code < 256; ++code) {

@@ -9,7 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/DosNameCharacters.h"
@@ -398,6 +400,13 @@ int listDirectory(const std::filesystem::path& dir, Listing& listing) {
     const int error = readHostNames(listing.dirFd, listing.hosts);
     if (error == 0) listing.nameEntries();
     return error;
+}
+
+std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (resolved == nullptr) return std::nullopt;
+    return std::filesystem::path(resolved.get());
 }
 
 }  // namespace zephyra::dosNames

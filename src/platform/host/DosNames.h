@@ -107,4 +107,8 @@ int readHostNames(int dirFd, HostNames& hosts);
 // value.
 int listDirectory(const std::filesystem::path& dir, Listing& listing);
 
+// An existing file's path with every symbolic link followed and no "." or ".." left; nothing
+// when the file cannot be reached.
+std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path);
+
 }  // namespace zephyra::dosNames

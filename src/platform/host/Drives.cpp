@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -46,9 +47,8 @@ bool contains(const fs::path& dir, const fs::path& file) {
 // The same path and, when symbolic links make it differ, the one without links.
 std::vector<fs::path> spellings(const fs::path& path) {
     std::vector<fs::path> out{path};
-    std::error_code error;
-    fs::path real = fs::canonical(path, error);
-    if (!error && real != path) out.push_back(std::move(real));
+    std::optional<fs::path> real = dosNames::resolvedPath(path);
+    if (real && *real != path) out.push_back(std::move(*real));
     return out;
 }
 

@@ -65,12 +65,12 @@ std::optional<std::string> findHostName(const fs::path& dir, const std::string& 
 bool leadsOutside(const fs::path& path, const fs::path& root) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-    std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    if (error) return true;
-    const fs::path top = fs::canonical(root, error);
-    if (error) return true;
-    return std::mismatch(top.begin(), top.end(), target.begin(), target.end()).first != top.end();
+    const std::optional<fs::path> target = dosNames::resolvedPath(path);
+    if (!target) return true;
+    const std::optional<fs::path> top = dosNames::resolvedPath(root);
+    if (!top) return true;
+    return std::mismatch(top->begin(), top->end(), target->begin(), target->end()).first !=
+           top->end();
 }
 
 // Follows a DOS path component by component. ".." never leaves the drive's root; names without a
