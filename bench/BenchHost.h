@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/host/FrameDiff.h"
 
 namespace zephyra::bench {
 
@@ -44,14 +43,14 @@ class ColourEquipment final : public Equipment {
     std::uint16_t equipmentWord() override { return 0x20; }
 };
 
-// Counts the cells each presented frame changed, as the terminal display would send them.
+// Counts the cells each presented frame changed.
 class CountingDisplay final : public Display {
   public:
     std::vector<int> changedCells;
     void present(const VideoMemory& cells, const CursorState&) override {
         int changed = 0;
-        for (const CellRun& run : changedRuns(last_, cells))
-            changed += run.count;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            changed += cells[i] == last_[i] ? 0 : 1;
         changedCells.push_back(changed);
         last_ = cells;
     }

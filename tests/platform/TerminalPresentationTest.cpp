@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "platform/host/CellStyle.h"
-#include "platform/host/FrameDiff.h"
 #include "platform/host/GlyphFallback.h"
 #include "platform/host/HostDevices.h"
 
@@ -45,21 +42,6 @@ TEST(CellStyle, AttributesAtEachColourDepth) {
     }
 }
 
-TEST(CellStyle, EveryColourCombinationHasItsOwnPair) {
-    for (const ColourDepth depth : {ColourDepth::Eight, ColourDepth::Sixteen}) {
-        std::set<int> pairs;
-        for (int attr = 0; attr < 128; ++attr) {
-            const CellStyle style = cellStyle(static_cast<std::uint8_t>(attr), depth);
-            const int pair = colourPair(style, depth);
-            EXPECT_GE(pair, 0);
-            EXPECT_LT(pair, colourPairsNeeded(depth));
-            if (depth == ColourDepth::Sixteen || (attr & 8) == 0) pairs.insert(pair);
-        }
-        EXPECT_EQ(pairs.size(), static_cast<std::size_t>(colourPairsNeeded(depth)));
-        EXPECT_EQ(colourPair(cellStyle(0x07, depth), depth), 0);
-    }
-}
-
 TEST(GlyphFallback, EveryCodeHasAPrintableLookAlike) {
     for (int code = 0; code < 256; ++code) {
         const char c = asciiLookAlike(static_cast<std::uint8_t>(code));
@@ -90,27 +72,6 @@ TEST(GlyphFallback, BoxDrawingUsesTheLineDrawingSet) {
     };
     for (const auto& [code, symbol] : cases)
         EXPECT_EQ(lineDrawingOf(code), symbol) << "code " << int{code};
-}
-
-TEST(FrameDiff, OnlyChangedCellsAreSent) {
-    VideoMemory before{};
-    VideoMemory after = before;
-    EXPECT_TRUE(changedRuns(before, after).empty());
-
-    after[static_cast<std::size_t>(cellIndex(2, 66))].ch = '1';
-    after[static_cast<std::size_t>(cellIndex(2, 67))].ch = '2';
-    after[static_cast<std::size_t>(cellIndex(2, 70))].attr = 0x1E;
-    EXPECT_EQ(changedRuns(before, after),
-              (std::vector<CellRun>{{cellIndex(2, 66), 2}, {cellIndex(2, 70), 1}}));
-
-    // A run never wraps from the end of one row to the start of the next.
-    VideoMemory wrapped = before;
-    wrapped[static_cast<std::size_t>(cellIndex(3, 80))].ch = 'x';
-    wrapped[static_cast<std::size_t>(cellIndex(4, 1))].ch = 'y';
-    wrapped[static_cast<std::size_t>(cellIndex(25, 80))].ch = 'z';
-    EXPECT_EQ(changedRuns(before, wrapped),
-              (std::vector<CellRun>{
-                  {cellIndex(3, 80), 1}, {cellIndex(4, 1), 1}, {cellIndex(25, 80), 1}}));
 }
 
 TEST(HostEquipment, ReportsTheAdapterAndTheDiskDrives) {

@@ -32,16 +32,4 @@ CellStyle cellStyle(std::uint8_t attr, ColourDepth depth) {
     return style;
 }
 
-int colourPairsNeeded(ColourDepth depth) {
-    return depth == ColourDepth::Sixteen ? 128 : depth == ColourDepth::Eight ? 64 : 1;
-}
-
-int colourPair(const CellStyle& style, ColourDepth depth) {
-    if (depth == ColourDepth::Monochrome) return 0;
-    const int foreground = depth == ColourDepth::Sixteen ? 16 : 8;
-    const int pairs = colourPairsNeeded(depth);
-    const int lightGreyOnBlack = 7;
-    return (style.back * foreground + style.fore - lightGreyOnBlack + pairs) % pairs;
-}
-
 }  // namespace zephyra

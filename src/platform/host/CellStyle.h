@@ -27,9 +27,4 @@ int ansiColour(int pcColour);
 
 CellStyle cellStyle(std::uint8_t attr, ColourDepth depth);
 
-// The colour pair number of a style, with light grey on black as pair 0, the pair a terminal
-// starts with. Pairs run from 0 to colourPairsNeeded(depth) - 1.
-int colourPair(const CellStyle& style, ColourDepth depth);
-int colourPairsNeeded(ColourDepth depth);
-
 }  // namespace zephyra

@@ -16,10 +16,10 @@ bool isUnknown(const TermCell& cell) {
     return cell.style.fore == unknownColour;
 }
 
-// What a blank shows: its background, or with reverse video its foreground.
-auto spaceLook(const TermStyle& s) {
-    return std::make_tuple(s.back, s.blink, s.reverse, s.reverse ? s.fore : std::int8_t{0},
-                           s.reverse && s.bold);
+// What a blank shows, as one number: its background, or with reverse video its foreground.
+int spaceLook(const TermStyle& s) {
+    const int shown = s.reverse ? ((s.fore + 2) << 1 | int{s.bold}) : s.back + 2;
+    return shown << 2 | int{s.blink} << 1 | int{s.reverse};
 }
 
 // An attribute change of the form ESC [ parameters m, which joins with the next such change.
@@ -72,6 +72,13 @@ ScreenWriter::ScreenWriter(const TerminalDescription& description, const GlyphTa
         ownBackground_ = "\x1b[49m";
     }
     shown_.region = {0, rows_ - 1};
+    // Attribute changes are weighed several ways for each one sent: the colours are ready made.
+    for (int colour = 0; colour < 16; ++colour) {
+        foregrounds_[static_cast<std::size_t>(colour)] =
+            TerminalDescription::format(d_.foreground, colour);
+        backgrounds_[static_cast<std::size_t>(colour)] =
+            TerminalDescription::format(d_.background, colour);
+    }
 }
 
 void ScreenWriter::setSize(int rows, int columns) {
@@ -84,12 +91,33 @@ void ScreenWriter::setSize(int rows, int columns) {
 
 bool ScreenWriter::looksAlike(const TermCell& a, const TermCell& b) const {
     if (isUnknown(a) || isUnknown(b)) return false;
+    if (a.glyph == b.glyph) {
+        return blanks_[a.glyph] ? spaceLook(a.style) == spaceLook(b.style) : a.style == b.style;
+    }
     const Glyph& ga = glyphs_[a.glyph];
     const Glyph& gb = glyphs_[b.glyph];
     if (ga.blank() != gb.blank()) return false;
     if (ga.blank()) return spaceLook(a.style) == spaceLook(b.style);
     return ga.length == gb.length && ga.bytes == gb.bytes && ga.lineDrawing == gb.lineDrawing &&
            a.style == b.style;
+}
+
+// Equal for two rows that look alike cell for cell, unless the same bytes stand under two codes.
+std::uint64_t ScreenWriter::rowDigest(const TermCell* row) const {
+    std::uint64_t digest = 14695981039346656037u;
+    for (int column = 0; column < screenColumns; ++column) {
+        const TermCell& cell = row[column];
+        const std::uint32_t look =
+            blanks_[cell.glyph]
+                ? 0x10000u | static_cast<std::uint32_t>(spaceLook(cell.style))
+                : static_cast<std::uint32_t>(cell.glyph) << 20 |
+                      static_cast<std::uint32_t>(static_cast<std::uint8_t>(cell.style.fore)) << 8 |
+                      static_cast<std::uint32_t>(static_cast<std::uint8_t>(cell.style.back)) |
+                      std::uint32_t{cell.style.bold} << 17 | std::uint32_t{cell.style.blink} << 18 |
+                      std::uint32_t{cell.style.reverse} << 19;
+        digest = (digest ^ look) * 1099511628211u;
+    }
+    return digest;
 }
 
 bool ScreenWriter::rowLooksAlike(const TermCell* a, const TermCell* b) const {
@@ -113,6 +141,8 @@ TermCell* rowOf(TermFrame& frame, int row) {
 
 std::string ScreenWriter::update(const TermFrame& frame, const CursorState& cursor) {
     std::string out;
+    for (std::size_t code = 0; code < glyphs_.size(); ++code)
+        blanks_[code] = glyphs_[code].blank();
     eraseStyle_ = chooseEraseStyle(frame);
     if (!shownValid_) {
         clearScreen(out);
@@ -235,6 +265,16 @@ void ScreenWriter::scrollIfCheaper(const TermFrame& frame, std::string& out) {
         }
     };
     std::vector<Candidate> candidates;
+    // Rows are compared by a digest of their looks first, and cell by cell only when it agrees.
+    std::array<std::uint64_t, screenRows> wanted{}, shown{};
+    for (int row = 0; row < screenRows; ++row) {
+        wanted[static_cast<std::size_t>(row)] = rowDigest(rowOf(frame, row));
+        shown[static_cast<std::size_t>(row)] = rowDigest(rowOf(shown_.cells, row));
+    }
+    const auto alike = [&](int row, int from) {
+        return wanted[static_cast<std::size_t>(row)] == shown[static_cast<std::size_t>(from)] &&
+               rowLooksAlike(rowOf(frame, row), rowOf(shown_.cells, from));
+    };
     for (int shift = -(screenRows - 1); shift < screenRows; ++shift) {
         if (shift == 0) continue;
         if (shift > 0 && d_.scrollUp.empty() && d_.scrollUpOne.empty()) continue;
@@ -243,13 +283,13 @@ void ScreenWriter::scrollIfCheaper(const TermFrame& frame, std::string& out) {
         bool inRun = false;
         for (int row = 0; row <= screenRows; ++row) {
             const int from = row + shift;
-            const bool moved = row < screenRows && from >= 0 && from < screenRows &&
-                               rowLooksAlike(rowOf(frame, row), rowOf(shown_.cells, from));
+            const bool moved =
+                row < screenRows && from >= 0 && from < screenRows && alike(row, from);
             if (moved) {
                 if (!inRun) run = {shift, row, row, 0};
                 inRun = true;
                 run.last = row;
-                if (!rowLooksAlike(rowOf(frame, row), rowOf(shown_.cells, row))) ++run.gain;
+                if (!alike(row, row)) ++run.gain;
             } else if (inRun) {
                 inRun = false;
                 if (run.gain > best.gain) best = run;
@@ -524,12 +564,12 @@ void ScreenWriter::setStyle(const TermStyle& style, bool lineDrawing, State& sta
         if (!foreSet) {
             pieces.push_back(style.fore < 0
                                  ? ownForeground_
-                                 : TerminalDescription::format(d_.foreground, style.fore));
+                                 : foregrounds_[static_cast<std::size_t>(style.fore & 15)]);
         }
         if (!backSet) {
             pieces.push_back(style.back < 0
                                  ? ownBackground_
-                                 : TerminalDescription::format(d_.background, style.back));
+                                 : backgrounds_[static_cast<std::size_t>(style.back & 15)]);
         }
         return true;
     };

@@ -86,6 +86,7 @@ class ScreenWriter {
     };
 
     bool looksAlike(const TermCell& a, const TermCell& b) const;
+    std::uint64_t rowDigest(const TermCell* row) const;
     bool rowLooksAlike(const TermCell* a, const TermCell* b) const;
     TermStyle chooseEraseStyle(const TermFrame& frame) const;
     bool erasesPlainly(const State& state) const;
@@ -114,8 +115,11 @@ class ScreenWriter {
 
     const TerminalDescription& d_;
     const GlyphTable& glyphs_;
-    std::string ownForeground_;  // each of the terminal's own colours alone, when known
+    std::array<bool, 256> blanks_{};  // which glyphs are blanks, as the table says at each frame
+    std::string ownForeground_;       // each of the terminal's own colours alone, when known
     std::string ownBackground_;
+    std::array<std::string, 16> foregrounds_;  // the colour strings of the sixteen colours
+    std::array<std::string, 16> backgrounds_;
     TermStyle eraseStyle_;  // what the frame's erasing fills with
     int rows_ = screenRows;
     int columns_ = screenColumns;

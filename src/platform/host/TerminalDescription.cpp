@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <optional>
+#include <string_view>
+
 // The terminal description's own interface, kept to this file for its many macros.
 #include <term.h>
 
@@ -92,8 +95,42 @@ std::optional<TerminalDescription> TerminalDescription::ofType(const char* term)
     return description;
 }
 
+namespace {
+
+// The usual shape of a cursor or scrolling capability, filled in without the terminfo library's
+// general interpreter: literal characters, %i, %p1 or %p2 then %d, and %%. Nothing for any other
+// shape.
+std::optional<std::string> formatPlainly(std::string_view capability, int first, int second) {
+    std::string out;
+    int parameters[2] = {first, second};
+    for (std::size_t i = 0; i < capability.size(); ++i) {
+        if (capability[i] != '%') {
+            out += capability[i];
+            continue;
+        }
+        const std::string_view rest = capability.substr(i + 1);
+        if (rest.starts_with('%')) {
+            out += '%';
+            i += 1;
+        } else if (rest.starts_with('i')) {
+            ++parameters[0];
+            ++parameters[1];
+            i += 1;
+        } else if (rest.starts_with("p1%d") || rest.starts_with("p2%d")) {
+            out += std::to_string(parameters[rest[1] - '1']);
+            i += 4;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string TerminalDescription::format(const std::string& capability, int first, int second) {
     if (capability.empty()) return {};
+    if (std::optional<std::string> plain = formatPlainly(capability, first, second)) return *plain;
     const char* filled = tiparm(capability.c_str(), first, second);
     return filled != nullptr ? filled : std::string();
 }
