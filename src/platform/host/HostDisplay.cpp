@@ -122,6 +122,21 @@ ColourDepth chooseDepth(const TerminalDescription& terminal, bool forceMonochrom
     return ColourDepth::Monochrome;
 }
 
+// What each character code is sent as: its glyph in the locale's encoding, else a symbol of the
+// terminal's line-drawing set that looks alike, else an ASCII look-alike.
+GlyphTable glyphTable(const TerminalDescription& terminal) {
+    GlyphTable glyphs{};
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        Glyph& glyph = glyphs[c];
+        if (inLocale(decodeGlyph(cp437Glyph(c)), glyph)) continue;
+        if (inLineDrawingSet(lineDrawingOf(c), terminal, glyph)) continue;
+        glyph.bytes[0] = asciiLookAlike(c);
+        glyph.length = 1;
+    }
+    return glyphs;
+}
+
 constexpr std::string_view sizeNotice = "Please make the terminal at least 80 x 25.";
 
 }  // namespace
@@ -129,6 +144,7 @@ constexpr std::string_view sizeNotice = "Please make the terminal at least 80 x 
 HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
     : terminal_(terminal),
       depth_(chooseDepth(terminal.description(), forceMonochrome)),
+      glyphs_(glyphTable(terminal.description())),
       writer_(terminal.description(), glyphs_) {
     const TerminalDescription& description = terminal.description();
     alternateScreen_ = !description.enterAlternate.empty();
@@ -145,14 +161,6 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
         TermStyle& onBlack = onDefaultBlack_[static_cast<std::size_t>(attr)];
         onBlack = style;
         if (defaultBlackPossible_ && onBlack.back == 0) onBlack.back = -1;
-    }
-    for (int code = 0; code < 256; ++code) {
-        const auto c = static_cast<std::uint8_t>(code);
-        Glyph& glyph = glyphs_[c];
-        if (inLocale(decodeGlyph(cp437Glyph(c)), glyph)) continue;
-        if (inLineDrawingSet(lineDrawingOf(c), description, glyph)) continue;
-        glyph.bytes[0] = asciiLookAlike(c);
-        glyph.length = 1;
     }
     size_ = terminal.size();
     writer_.setSize(size_.rows, size_.columns);

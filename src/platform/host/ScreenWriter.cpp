@@ -1,7 +1,6 @@
 #include "platform/host/ScreenWriter.h"
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 namespace zephyra {
@@ -55,17 +54,26 @@ std::string repeated(const std::string& piece, int times) {
     return out;
 }
 
-void keepShorter(std::string& best, std::string candidate, bool& found) {
-    if (!found || candidate.size() < best.size()) {
-        best = std::move(candidate);
-        found = true;
-    }
+void keepShorter(std::string& best, std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
+const TermCell* rowOf(const TermFrame& frame, int row) {
+    return frame.data() + row * screenColumns;
+}
+
+TermCell* rowOf(TermFrame& frame, int row) {
+    return frame.data() + row * screenColumns;
 }
 
 }  // namespace
 
 ScreenWriter::ScreenWriter(const TerminalDescription& description, const GlyphTable& glyphs)
     : d_(description), glyphs_(glyphs) {
+    for (std::size_t code = 0; code < glyphs_.size(); ++code)
+        blanks_[code] = glyphs_[code].blank();
+    usesLineDrawing_ =
+        std::any_of(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) { return g.lineDrawing; });
     // The terminal's own colours one at a time, where its reset of both is the usual pair.
     if (d_.ownColours == "\x1b[39;49m") {
         ownForeground_ = "\x1b[39m";
@@ -127,22 +135,8 @@ bool ScreenWriter::rowLooksAlike(const TermCell* a, const TermCell* b) const {
     return true;
 }
 
-namespace {
-
-const TermCell* rowOf(const TermFrame& frame, int row) {
-    return frame.data() + row * screenColumns;
-}
-
-TermCell* rowOf(TermFrame& frame, int row) {
-    return frame.data() + row * screenColumns;
-}
-
-}  // namespace
-
 std::string ScreenWriter::update(const TermFrame& frame, const CursorState& cursor) {
     std::string out;
-    for (std::size_t code = 0; code < glyphs_.size(); ++code)
-        blanks_[code] = glyphs_[code].blank();
     eraseStyle_ = chooseEraseStyle(frame);
     if (!shownValid_) {
         clearScreen(out);
@@ -202,7 +196,7 @@ TermStyle ScreenWriter::chooseEraseStyle(const TermFrame& frame) const {
     if (!d_.backColourErase) return {};
     std::array<int, 18> counts{};  // by background, -1 and the 16 colours
     for (const TermCell& cell : frame) {
-        if (glyphs_[cell.glyph].blank() && !cell.style.reverse && !cell.style.blink &&
+        if (blanks_[cell.glyph] && !cell.style.reverse && !cell.style.blink &&
             cell.style.back >= -1 && cell.style.back < 16)
             ++counts[static_cast<std::size_t>(cell.style.back + 1)];
     }
@@ -227,9 +221,7 @@ void ScreenWriter::prepareErase(State& state, std::string& out) const {
 
 void ScreenWriter::clearScreen(std::string& out) {
     // Some terminals reach their line-drawing set only once told where it is.
-    if (!lineDrawingEnabled_ &&
-        std::any_of(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) { return g.lineDrawing; }))
-        out += d_.enableLineDrawing;
+    if (!lineDrawingEnabled_ && usesLineDrawing_) out += d_.enableLineDrawing;
     lineDrawingEnabled_ = true;
     if (shown_.regionSet) setRegion({0, rows_ - 1}, shown_, out);
     prepareErase(shown_.state, out);
@@ -377,7 +369,7 @@ void ScreenWriter::paintRow(const TermCell* wanted, int row, TermCell* shown, St
             changed[column] = false;
         if (!changed[column]) continue;
         any = true;
-        if (glyphs_[wanted[column].glyph].blank()) continue;
+        if (blanks_[wanted[column].glyph]) continue;
         if (first == nullptr) {
             first = &wanted[column].style;
         } else if (*first != wanted[column].style) {
@@ -436,7 +428,7 @@ bool ScreenWriter::eraseReaches(const TermCell* wanted, int column, const State&
     // An erase in colour would colour the terminal beyond the screen's columns too.
     if (fill.back != -1 && columns_ != screenColumns) return false;
     for (int c = column; c < screenColumns; ++c) {
-        if (!glyphs_[wanted[c].glyph].blank() || spaceLook(wanted[c].style) != spaceLook(fill))
+        if (!blanks_[wanted[c].glyph] || spaceLook(wanted[c].style) != spaceLook(fill))
             return false;
     }
     return static_cast<int>(d_.clearToEnd.size()) < screenColumns - column;
@@ -462,7 +454,7 @@ void ScreenWriter::paintByStyle(const TermCell* wanted, int row, const bool* cha
     // A changed blank goes with the nearest changed character that shows the same background.
     const auto nearestCharacter = [&](int column, int step) -> const TermCell* {
         for (int c = column + step; c >= 0 && c < screenColumns; c += step) {
-            if (changed[c] && !glyphs_[wanted[c].glyph].blank()) return &wanted[c];
+            if (changed[c] && !blanks_[wanted[c].glyph]) return &wanted[c];
         }
         return nullptr;
     };
@@ -506,17 +498,16 @@ void ScreenWriter::moveTo(int row, int column, const TermCell* wanted, const boo
                           TermCell* shown, State& state, std::string& out) const {
     if (state.row == row && state.column == column) return;
     std::string best = TerminalDescription::format(d_.cursorAddress, row, column);
-    bool found = true;
     bool rewrite = false;
-    if (row == 0 && column == 0 && !d_.home.empty()) keepShorter(best, d_.home, found);
+    if (row == 0 && column == 0 && !d_.home.empty()) keepShorter(best, d_.home);
     if (state.row == row && state.column >= 0) {
         const int distance = column - state.column;
         if (!d_.columnAddress.empty())
-            keepShorter(best, TerminalDescription::format(d_.columnAddress, column), found);
+            keepShorter(best, TerminalDescription::format(d_.columnAddress, column));
         if (distance > 0) {
-            if (distance == 1 && !d_.rightOne.empty()) keepShorter(best, d_.rightOne, found);
+            if (distance == 1 && !d_.rightOne.empty()) keepShorter(best, d_.rightOne);
             if (!d_.right.empty())
-                keepShorter(best, TerminalDescription::format(d_.right, distance), found);
+                keepShorter(best, TerminalDescription::format(d_.right, distance));
             std::string again;
             bool possible = true;
             for (int c = state.column; possible && c < column; ++c) {
@@ -529,14 +520,13 @@ void ScreenWriter::moveTo(int row, int column, const TermCell* wanted, const boo
                 rewrite = true;
             }
         } else {
-            if (!d_.leftOne.empty()) keepShorter(best, repeated(d_.leftOne, -distance), found);
+            if (!d_.leftOne.empty()) keepShorter(best, repeated(d_.leftOne, -distance));
             if (!d_.left.empty())
-                keepShorter(best, TerminalDescription::format(d_.left, -distance), found);
-            if (column == 0 && !d_.carriageReturn.empty())
-                keepShorter(best, d_.carriageReturn, found);
+                keepShorter(best, TerminalDescription::format(d_.left, -distance));
+            if (column == 0 && !d_.carriageReturn.empty()) keepShorter(best, d_.carriageReturn);
         }
     } else if (state.column == column && state.row >= 0 && !d_.rowAddress.empty()) {
-        keepShorter(best, TerminalDescription::format(d_.rowAddress, row), found);
+        keepShorter(best, TerminalDescription::format(d_.rowAddress, row));
     }
     if (rewrite) {
         for (int c = state.column; c < column; ++c)
@@ -612,7 +602,7 @@ TermStyle ScreenWriter::styleForBlank(const TermCell* wanted, int column, const 
         return state.style;
     for (int c = column + 1; c < screenColumns; ++c) {
         const TermCell& next = wanted[c];
-        if (!changed[c] || glyphs_[next.glyph].blank()) continue;
+        if (!changed[c] || blanks_[next.glyph]) continue;
         if (!glyphs_[next.glyph].lineDrawing && spaceLook(next.style) == spaceLook(cell.style))
             return next.style;
         break;

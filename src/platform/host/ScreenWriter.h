@@ -46,7 +46,7 @@ using TermFrame = std::array<TermCell, screenCells>;
 // whichever is shorter.
 class ScreenWriter {
   public:
-    // Both are kept by reference.
+    // Both are kept by reference; the glyph table is complete and stays as it is.
     ScreenWriter(const TerminalDescription& description, const GlyphTable& glyphs);
 
     // The terminal's size; a new one leaves the contents unknown.
@@ -115,7 +115,8 @@ class ScreenWriter {
 
     const TerminalDescription& d_;
     const GlyphTable& glyphs_;
-    std::array<bool, 256> blanks_{};  // which glyphs are blanks, as the table says at each frame
+    std::array<bool, 256> blanks_{};  // which glyphs are blanks
+    bool usesLineDrawing_ = false;    // some glyph is in the terminal's line-drawing set
     std::string ownForeground_;       // each of the terminal's own colours alone, when known
     std::string ownBackground_;
     std::array<std::string, 16> foregrounds_;  // the colour strings of the sixteen colours
