@@ -176,7 +176,7 @@ int main() {
             findAgain(session.ctx);
             showFoundMessage(session.ctx);
             each.push_back(millisBetween(from, Steady::now()));
-            session.ctx.find.findState = 0;
+            session.ctx.find.findState = FoundMessage::None;
             session.ctx.screen.closeAllWindows();
         }
         std::printf(

@@ -48,9 +48,16 @@ struct BrowserState {
     DriveBoxState driveBox;
 };
 
+// How the read-only test of a file to load ended.
+enum class ReadOnlyOutcome {
+    NotReadOnly = 0,
+    ClearForEditing = 1,  // read-only, and the user agreed to clear the attribute while viewing
+    CancelLoad = 9,
+};
+
 // The read-only test of a file to load, and the attribute to give back when it is closed.
 struct ReadOnlyState {
-    int readOnlyState = 0;  // 0 not read-only, 1 cleared for editing, 9 cancel the load
+    ReadOnlyOutcome readOnlyState = ReadOnlyOutcome::NotReadOnly;
     std::uint8_t savedAttr = 0;
 };
 

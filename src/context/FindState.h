@@ -4,6 +4,13 @@
 
 namespace zephyra {
 
+// Where the message of a search that succeeded stands.
+enum class FoundMessage {
+    None = 0,
+    ToShow = 1,  // shown before the viewer's next key
+    Open = 2,    // the viewer's next key closes it
+};
+
 // The search string and where the last search stood, kept across searches of one file; the main
 // menu empties it.
 struct FindState {
@@ -13,9 +20,7 @@ struct FindState {
     // The start of the search, then of the chunk being read, and after a success the match.
     long long searchPos = 0;
     long long matchRowStart = 0;  // the first byte of the row that held the last match
-    // 0 nothing pending, 1 the found message is to be shown, 2 it is open and the next viewer key
-    // closes it.
-    int findState = 0;
+    FoundMessage findState = FoundMessage::None;
 };
 
 }  // namespace zephyra

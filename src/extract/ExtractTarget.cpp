@@ -209,7 +209,7 @@ std::optional<Settled> selectTarget(Context& ctx) {
 }
 
 void backToNameField(Context& ctx) {
-    ctx.names.promptResult = 0;
+    ctx.names.promptResult = PromptResult::Accepted;
     nameEntry(ctx);
 }
 
@@ -223,9 +223,9 @@ Settled chooseTarget(Context& ctx) {
     openNameEntry(ctx);
     const int nameDepth = ctx.screen.windowDepth();
     for (;;) {
-        if (names.promptResult == 1) return Settled::End;
+        if (names.promptResult == PromptResult::Cancelled) return Settled::End;
         std::optional<Settled> settled;
-        if (names.promptResult == 2) {
+        if (names.promptResult == PromptResult::SelectionWanted) {
             settled = selectTarget(ctx);
         } else if (pathPrompt(ctx) == PromptOutcome::Accepted) {
             settled = settleTypedTarget(ctx, nameDepth + 1);

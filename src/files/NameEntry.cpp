@@ -181,7 +181,7 @@ bool isPathCharacter(std::uint8_t c) {
 void openNameEntry(Context& ctx) {
     NameState& names = ctx.names;
     Screen& screen = ctx.screen;
-    names.promptResult = 0;
+    names.promptResult = PromptResult::Accepted;
     names.nameText.assign(12, ' ');
     screen.openWindow(6, 10, 8, 46);
     screen.useWindowColours();
@@ -212,17 +212,17 @@ void nameEntry(Context& ctx) {
         }
         if (key.is(keycode::Enter)) {
             if (!isBlank(names.nameText)) {
-                names.promptResult = 0;
+                names.promptResult = PromptResult::Accepted;
                 return;
             }
             showNameMessage(ctx, "   SOMETHING MUST BE ENTERED - TRY AGAIN   ");
         } else if (key.is(keycode::Esc)) {
-            names.promptResult = 1;
+            names.promptResult = PromptResult::Cancelled;
             return;
         } else if (key.is(keycode::Backspace) || key.isScan(scan::Left)) {
             eraseName(ctx);
         } else if (key.isScan(scan::F1) && names.namePurpose == NamePurpose::Extract) {
-            names.promptResult = 2;
+            names.promptResult = PromptResult::SelectionWanted;
             return;
         } else if (key.isChar()) {
             const std::uint8_t c = key.upper();

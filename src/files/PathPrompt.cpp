@@ -117,7 +117,7 @@ PromptOutcome enterField(Context& ctx) {
         }
         pathEntry(ctx);
         if (names.lastKey.is(keycode::Esc)) {
-            names.promptResult = 1;
+            names.promptResult = PromptResult::Cancelled;
             return PromptOutcome::Cancelled;
         }
         if (names.lastKey.isScan(scan::F1)) {
@@ -137,14 +137,14 @@ bool retryOrGiveUp(Context& ctx) {
 }  // namespace
 
 PromptOutcome pathPrompt(Context& ctx) {
-    ctx.names.promptResult = 0;
+    ctx.names.promptResult = PromptResult::Accepted;
     drawPromptWindow(ctx);
     prepareFileName(ctx.names.fileName);
     return enterField(ctx);
 }
 
 PromptOutcome reenterPathPrompt(Context& ctx) {
-    ctx.names.promptResult = 0;
+    ctx.names.promptResult = PromptResult::Accepted;
     if (ctx.names.pickedFromList && afterBrowser(ctx, browserKeyLoop(ctx)) == Selection::Picked)
         return PromptOutcome::Accepted;
     prepareFileName(ctx.names.fileName);
@@ -159,7 +159,7 @@ bool isReadOnlyFile(std::uint8_t attributes) {
 
 void readOnlyTestForLoading(Context& ctx) {
     ReadOnlyState& readOnly = ctx.readOnly;
-    readOnly.readOnlyState = 0;
+    readOnly.readOnlyState = ReadOnlyOutcome::NotReadOnly;
     std::uint8_t attributes = 0;
     if (ctx.names.pickedFromList) {
         attributes = ctx.browser.dirListAttr[static_cast<std::size_t>(ctx.browser.pickedIndex)];
@@ -172,7 +172,7 @@ void readOnlyTestForLoading(Context& ctx) {
                        {{18, 20, "DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘"},
                         {19, 25, "TO CONTINUE OR 'Esc' TO CANCEL LOAD"}});
             if (!retryOrGiveUp(ctx)) {
-                readOnly.readOnlyState = 9;
+                readOnly.readOnlyState = ReadOnlyOutcome::CancelLoad;
                 return;
             }
         }
@@ -181,12 +181,12 @@ void readOnlyTestForLoading(Context& ctx) {
     if (!isReadOnlyFile(attributes)) return;
     openNotice(ctx, 16, 23, 3, 53, {{17, 25, "FILE IS READ ONLY - OK TO CHANGE ATTRIBUTE (Y/N)?"}});
     if (!ctx.screen.askYesNo()) {
-        readOnly.readOnlyState = 9;
+        readOnly.readOnlyState = ReadOnlyOutcome::CancelLoad;
         return;
     }
     ctx.screen.closeWindow();
     readOnly.savedAttr = attributes;
-    readOnly.readOnlyState = 1;
+    readOnly.readOnlyState = ReadOnlyOutcome::ClearForEditing;
 }
 
 int changeFileAttributes(Context& ctx, int attributes) {
@@ -204,7 +204,7 @@ void clearAttribute(Context& ctx) {
                    {{18, 19, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT"},
                     {19, 21, "AND PRESS ◄─┘ TO CONTINUE OR 'Esc' TO CANCEL LOAD"}});
         if (!retryOrGiveUp(ctx)) {
-            ctx.readOnly.readOnlyState = 9;
+            ctx.readOnly.readOnlyState = ReadOnlyOutcome::CancelLoad;
             return;
         }
     }

@@ -19,14 +19,14 @@ PromptOutcome reenterPathPrompt(Context& ctx);
 
 // A read-only file: the read-only bit set and the directory bit clear.
 bool isReadOnlyFile(std::uint8_t attributes);
-// The read-only test for loading: sets ctx.readOnly (0, 1 or 9, and the attribute to restore).
-// On 9 its last window is still open.
+// The read-only test for loading: sets ctx.readOnly (its outcome and the attribute to restore).
+// On CancelLoad its last window is still open.
 void readOnlyTestForLoading(Context& ctx);
 // Changes the attributes of the file chosen for loading or viewed: through the viewed file while
 // it is open, else by its name when that still reaches the file chosen (ctx.viewing's identity),
 // or by the name alone when no file was chosen yet. Returns 0 or a DOS error code.
 int changeFileAttributes(Context& ctx, int attributes);
-// Clears the file's attribute before it is shown; giving up sets readOnlyState to 9.
+// Clears the file's attribute before it is shown; giving up sets readOnlyState to CancelLoad.
 void clearAttribute(Context& ctx);
 // Gives the file back its saved attribute, retrying until it succeeds.
 void restoreAttribute(Context& ctx);

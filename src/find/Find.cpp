@@ -173,7 +173,7 @@ void showMatch(Context& ctx, long long match) {
     ctx.viewing.pageStart = find.matchRowStart;
     ctx.edit.editCell = static_cast<int>(match - ctx.viewing.pageStart) + 1;
     prepareFullPage(ctx, FrameRedraw::Redraw);
-    find.findState = 1;
+    find.findState = FoundMessage::ToShow;
     showPage(ctx);
 }
 
@@ -237,7 +237,7 @@ void showFoundMessage(Context& ctx) {
     screen.printAt(13, 44, asciiMode(ctx) ? formatDecimalOffset(match) : formatHexOffset(match));
     screen.printAt(14, 26, "  PRESS ANY KEY TO CONTINUE");
     screen.playTone(1);
-    ctx.find.findState = 2;
+    ctx.find.findState = FoundMessage::Open;
 }
 
 std::optional<long long> searchViewedFile(Context& ctx, std::string_view needle, long long start,

@@ -11,7 +11,7 @@ struct Context;
 void findPrompt(Context& ctx);
 // F5: the same string again, after the last match while the view still starts at its row.
 void findAgain(Context& ctx);
-// Called by the viewer before it waits while findState is 1.
+// Called by the viewer before it waits while findState is ToShow.
 void showFoundMessage(Context& ctx);
 
 // The first occurrence of needle in the viewed file that begins at start + skip - 1 or later. The

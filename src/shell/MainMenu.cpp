@@ -61,7 +61,7 @@ void resetPerFileState(Context& ctx) {
     // A new file's viewing given up before its first page leaves no edit mode for the next one.
     ctx.viewing.editAfterCreate = false;
     ctx.find.searchBytes.clear();
-    ctx.find.findState = 0;
+    ctx.find.findState = FoundMessage::None;
     ctx.screen.forgetWindows();
 }
 

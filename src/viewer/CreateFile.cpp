@@ -133,12 +133,13 @@ Named nameNewFile(Context& ctx) {
     Screen& screen = ctx.screen;
     const int promptDepth = screen.windowDepth() + 1;
     for (bool promptOpen = false;;) {
-        if (!promptOpen && names.promptResult == 1) return Named::CancelledInName;
+        if (!promptOpen && names.promptResult == PromptResult::Cancelled)
+            return Named::CancelledInName;
         const PromptOutcome prompt = promptOpen ? reenterPathPrompt(ctx) : pathPrompt(ctx);
         promptOpen = true;
         if (prompt == PromptOutcome::Cancelled) {
             screen.closeWindow();
-            names.promptResult = 0;
+            names.promptResult = PromptResult::Accepted;
             nameEntry(ctx);
             promptOpen = false;
             continue;
@@ -194,7 +195,7 @@ Resume startCreatedFile(Context& ctx) {
     viewing.lastByte = 0;
     viewing.pageStart = 0;
     viewing.repositionFromViewer = false;
-    ctx.readOnly.readOnlyState = 0;
+    ctx.readOnly.readOnlyState = ReadOnlyOutcome::NotReadOnly;
     viewing.editAfterCreate = true;
     return viewFile(ctx);
 }

@@ -90,7 +90,7 @@ Resume loadExistingFile(Context& ctx) {
         if (length == LengthOutcome::Reenter) continue;
 
         readOnlyTestForLoading(ctx);
-        if (ctx.readOnly.readOnlyState == 9) {
+        if (ctx.readOnly.readOnlyState == ReadOnlyOutcome::CancelLoad) {
             ctx.screen.closeWindow();
             continue;
         }
@@ -101,9 +101,9 @@ Resume loadExistingFile(Context& ctx) {
 }
 
 Resume viewFile(Context& ctx) {
-    if (ctx.readOnly.readOnlyState == 1) {
+    if (ctx.readOnly.readOnlyState == ReadOnlyOutcome::ClearForEditing) {
         clearAttribute(ctx);
-        if (ctx.readOnly.readOnlyState == 9) {
+        if (ctx.readOnly.readOnlyState == ReadOnlyOutcome::CancelLoad) {
             ctx.screen.closeAllWindows();
             ctx.viewing.viewedIdentity.reset();
             return Resume::MenuLoop;

@@ -226,12 +226,13 @@ Step dispatch(Context& ctx, Key key) {
 Resume viewerLoop(Context& ctx) {
     FindState& find = ctx.find;
     for (;;) {
-        if (find.findState == 1) runFeature<&ViewerFeatures::showFoundMessage>(ctx);
+        if (find.findState == FoundMessage::ToShow)
+            runFeature<&ViewerFeatures::showFoundMessage>(ctx);
         ctx.screen.hideCursor();
         const Key key = ctx.screen.waitKey();
         // The key that closes the found message does nothing else.
-        if (find.findState == 2) {
-            find.findState = 0;
+        if (find.findState == FoundMessage::Open) {
+            find.findState = FoundMessage::None;
             ctx.screen.closeAllWindows();
             continue;
         }

@@ -68,7 +68,7 @@ TEST_F(NameField, AcceptsValidNamesInUpperCase) {
         NameFieldRun field;
         SCOPED_TRACE(c.keys);
         EXPECT_TRUE(field.enter(c.keys));
-        EXPECT_EQ(field.names().promptResult, 0);
+        EXPECT_EQ(field.names().promptResult, PromptResult::Accepted);
         EXPECT_EQ(field.names().nameText, c.text);
     }
 }
@@ -140,10 +140,10 @@ TEST_F(NameField, EndsAsThePurposeAllows) {
     EXPECT_EQ(names().nameText, "AB          ") << "F1 is ignored while creating";
     NameFieldRun extract;
     EXPECT_TRUE(extract.enter("a\x03", NamePurpose::Extract));
-    EXPECT_EQ(extract.names().promptResult, 2);
+    EXPECT_EQ(extract.names().promptResult, PromptResult::SelectionWanted);
     NameFieldRun cancel;
     EXPECT_TRUE(cancel.enter("ab\x1b"));
-    EXPECT_EQ(cancel.names().promptResult, 1);
+    EXPECT_EQ(cancel.names().promptResult, PromptResult::Cancelled);
     EXPECT_EQ(cancel.names().nameText, "AB          ");
 }
 

@@ -166,7 +166,7 @@ TEST_F(PathPrompt, TypedNameIsAcceptedAndEscCancels) {
     BrowsingRun cancelled;
     cancelled.press(esc);
     EXPECT_EQ(cancelled.prompt(), PromptOutcome::Cancelled);
-    EXPECT_EQ(cancelled.ctx().names.promptResult, 1);
+    EXPECT_EQ(cancelled.ctx().names.promptResult, PromptResult::Cancelled);
 }
 
 TEST_F(PathPrompt, TooLongANameGivesTheDefault) {

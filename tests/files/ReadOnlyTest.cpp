@@ -55,7 +55,7 @@ TEST_F(ReadOnlyTest, ReadOnlyPicksAskTheQuestion) {
         ReadOnlyRun yes;
         yes.keys().type("xy");  // only Y and N answer
         EXPECT_TRUE(yes.testPicked(attributes));
-        EXPECT_EQ(yes.state().readOnlyState, 1);
+        EXPECT_EQ(yes.state().readOnlyState, ReadOnlyOutcome::ClearForEditing);
         EXPECT_EQ(yes.state().savedAttr, attributes);
         EXPECT_EQ(yes.depth(), 0);
         EXPECT_EQ(yes.tones(), std::vector<scripted::Tone>{shortTone});
@@ -63,7 +63,7 @@ TEST_F(ReadOnlyTest, ReadOnlyPicksAskTheQuestion) {
         ReadOnlyRun no;
         no.keys().type("N");
         EXPECT_TRUE(no.testPicked(attributes));
-        EXPECT_EQ(no.state().readOnlyState, 9);
+        EXPECT_EQ(no.state().readOnlyState, ReadOnlyOutcome::CancelLoad);
         EXPECT_EQ(no.run.text(17, 25, 49), question);
         EXPECT_EQ(no.depth(), 1) << "left open for the load to close";
     }
@@ -73,7 +73,7 @@ TEST_F(ReadOnlyTest, OtherAttributesAreNotReadOnlyFiles) {
     for (const int attributes : {0, 0x20, 0x11, 0x10, 0x02, 0x04}) {
         ReadOnlyRun other;
         EXPECT_TRUE(other.testPicked(attributes)) << attributes;
-        EXPECT_EQ(other.state().readOnlyState, 0);
+        EXPECT_EQ(other.state().readOnlyState, ReadOnlyOutcome::NotReadOnly);
         EXPECT_TRUE(other.tones().empty());
     }
 }
@@ -90,7 +90,7 @@ TEST_F(ReadOnlyTest, TypedNameIsQueriedAgainAfterTheNotReadyWindow) {
     keys().checkpoint([&] { EXPECT_EQ(run.text(17, 25, 49), question); });
     keys().type("y");
     EXPECT_TRUE(run.runPart(readOnlyTestForLoading));
-    EXPECT_EQ(state().readOnlyState, 1);
+    EXPECT_EQ(state().readOnlyState, ReadOnlyOutcome::ClearForEditing);
     EXPECT_EQ(state().savedAttr, attr::ReadOnly | attr::Archive);
 
     ReadOnlyRun cancelled;
@@ -98,13 +98,13 @@ TEST_F(ReadOnlyTest, TypedNameIsQueriedAgainAfterTheNotReadyWindow) {
     cancelled.run.host.files().faults().fail(FileOp::DirRead, FileError::NotReady);
     cancelled.press(esc);
     EXPECT_TRUE(cancelled.run.runPart(readOnlyTestForLoading));
-    EXPECT_EQ(cancelled.state().readOnlyState, 9);
+    EXPECT_EQ(cancelled.state().readOnlyState, ReadOnlyOutcome::CancelLoad);
     EXPECT_EQ(cancelled.depth(), 1);
 }
 
 TEST_F(ReadOnlyTest, AttributeIsClearedAndRestoredWithRetries) {
     typedReadOnlyFile();
-    ctx().readOnly = {1, attr::ReadOnly | attr::Archive};
+    ctx().readOnly = {ReadOnlyOutcome::ClearForEditing, attr::ReadOnly | attr::Archive};
     run.host.files().faults().fail(FileOp::SetAttr, FileError::PermissionDenied);
     keys().checkpoint([&] {
         EXPECT_EQ(run.text(18, 19, 53), "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT");
@@ -114,7 +114,7 @@ TEST_F(ReadOnlyTest, AttributeIsClearedAndRestoredWithRetries) {
     press(enter);
     EXPECT_TRUE(run.runPart(clearAttribute));
     EXPECT_TRUE(writable());
-    EXPECT_EQ(state().readOnlyState, 1);
+    EXPECT_EQ(state().readOnlyState, ReadOnlyOutcome::ClearForEditing);
     EXPECT_EQ(depth(), 0);
 
     run.host.files().faults().fail(FileOp::SetAttr, FileError::NotReady);
@@ -134,7 +134,7 @@ TEST_F(ReadOnlyTest, AttributeIsClearedAndRestoredWithRetries) {
 // can never succeed would hold the user in the window for good.
 TEST_F(ReadOnlyTest, RestoreOfAVanishedFileEndsAtOnce) {
     typedReadOnlyFile();
-    ctx().readOnly = {1, attr::ReadOnly};
+    ctx().readOnly = {ReadOnlyOutcome::ClearForEditing, attr::ReadOnly};
     EXPECT_TRUE(run.runPart(clearAttribute));
     fs::remove(run.host.driveRoot('C') / "RO.BIN");
     EXPECT_TRUE(run.runPart(restoreAttribute)) << "no window waits for a key";
@@ -150,13 +150,13 @@ TEST_F(ReadOnlyTest, RestoreOfAVanishedFileEndsAtOnce) {
 
 TEST_F(ReadOnlyTest, GivingUpTheClearCancelsTheLoad) {
     typedReadOnlyFile();
-    ctx().readOnly = {1, attr::ReadOnly};
+    ctx().readOnly = {ReadOnlyOutcome::ClearForEditing, attr::ReadOnly};
     run.host.files().faults().fail(FileOp::SetAttr, FileError::NotReady,
                                    FaultInjector::Repeat::UntilCleared);
     press(enter);
     press(esc);
     EXPECT_TRUE(run.runPart(clearAttribute));
-    EXPECT_EQ(state().readOnlyState, 9);
+    EXPECT_EQ(state().readOnlyState, ReadOnlyOutcome::CancelLoad);
     EXPECT_EQ(depth(), 1);
     EXPECT_FALSE(writable());
 }

@@ -96,7 +96,7 @@ TEST(Find, MatchRowBecomesTheFirstRowAndTheMessageGivesThePosition) {
                 EXPECT_FALSE(foundMessageShown(run)) << label;
                 EXPECT_EQ(run.ctx().screen.windowDepth(), 0) << label;
                 EXPECT_EQ(pageStart(run), c.landing.pageStart) << label;
-                EXPECT_EQ(run.ctx().find.findState, 0) << label;
+                EXPECT_EQ(run.ctx().find.findState, FoundMessage::None) << label;
             });
         run.runWholeScript();
     }

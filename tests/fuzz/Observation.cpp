@@ -237,7 +237,8 @@ Observation observe(Context& ctx, scripted::ScriptedPlatform& host) {
     o.viewedIdentity = viewing.viewedIdentity;
     o.fileOp = viewing.fileOp;
     o.attributeCleared = viewing.attributeCleared;
-    o.attributeToClear = ctx.readOnly.readOnlyState == 1 && !viewing.attributeCleared;
+    o.attributeToClear =
+        ctx.readOnly.readOnlyState == ReadOnlyOutcome::ClearForEditing && !viewing.attributeCleared;
     o.wroteBytes = viewing.wroteBytes;
     o.repositionFromViewer = viewing.repositionFromViewer;
     o.fileLength = viewing.fileLength;

@@ -134,7 +134,7 @@ struct Observation {
     bool editOn = false;
     int editCell = 1;
     bool backupDone = false;
-    int findState = 0;
+    FoundMessage findState = FoundMessage::None;
     std::string searchBytes;
     long long searchPos = 0;
     std::string fileName;

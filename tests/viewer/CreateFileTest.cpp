@@ -392,7 +392,8 @@ TEST(CreateFile, CreatingAfterARefusedReadOnlyLoadIsAnOrdinaryViewing) {
     // The create prompt offers the name just loaded; its directory is taken.
     createFrom(run, "NEW.BIN", std::string(10, '\b'));
     run.host.keyboard.press('z')
-        .checkpoint([&] { EXPECT_EQ(run.ctx().readOnly.readOnlyState, 0); })
+        .checkpoint(
+            [&] { EXPECT_EQ(run.ctx().readOnly.readOnlyState, ReadOnlyOutcome::NotReadOnly); })
         .pressScan(scan::End)
         .press('y')
         .checkpoint([&] {
