@@ -6,6 +6,11 @@ namespace zephyra {
 
 enum class DisplayMode { Ascii, Hex };
 
+// Ten bytes a row in ASCII mode and sixteen in HEX mode, on the screen as on paper.
+constexpr int bytesPerRowOf(DisplayMode mode) {
+    return mode == DisplayMode::Ascii ? 10 : 16;
+}
+
 // The byte grid's mode and geometry; carried over from one file to the next.
 struct GridState {
     DisplayMode displayMode = DisplayMode::Ascii;
@@ -14,7 +19,7 @@ struct GridState {
 
     void setMode(DisplayMode mode) {
         displayMode = mode;
-        bytesPerRow = mode == DisplayMode::Ascii ? 10 : 16;
+        bytesPerRow = bytesPerRowOf(mode);
         bytesPerPage = bytesPerRow * 5;
     }
 };

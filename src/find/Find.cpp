@@ -89,10 +89,6 @@ std::optional<std::uint8_t> typedCharacter(const Context& ctx, const Key& key) {
     return std::nullopt;
 }
 
-int hexDigitValue(char c) {
-    return c <= '9' ? c - '0' : c - 'A' + 10;
-}
-
 std::string bytesOfHexPairs(const std::string& text) {
     std::string bytes;
     for (std::size_t k = 0; k + 1 < text.size(); k += 2)

@@ -8,10 +8,6 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
-int bytesPerRow(DisplayMode mode) {
-    return mode == DisplayMode::Ascii ? 10 : 16;
-}
-
 void endLine(std::string& out) {
     out.append(lineEnd);
 }
@@ -45,7 +41,7 @@ std::string pageHeader(std::string_view fileName, DisplayMode mode, Characters c
 void appendRow(std::string& out, long long position, std::string_view bytes, DisplayMode mode,
                Characters characters) {
     const bool ascii = mode == DisplayMode::Ascii;
-    const int perRow = bytesPerRow(mode);
+    const int perRow = bytesPerRowOf(mode);
     out.append(ascii ? formatDecimalOffset(position) : formatHexOffset(position));
     out.append("   ");
     // The row text: a value every 4 (or 3) places, each 3 (or 2) wide, blank where no byte is.

@@ -12,10 +12,6 @@ inline constexpr int firstCharRow = 9;  // character line of grid row 1
 inline constexpr int lastCharRow = 21;  // character line of grid row 5
 inline constexpr int rowStep = 3;
 
-constexpr int bytesPerRowOf(DisplayMode mode) {
-    return mode == DisplayMode::Ascii ? 10 : 16;
-}
-
 // The character line of cell i; its value line is the next screen row.
 constexpr int cellRow(DisplayMode mode, int i) {
     return firstCharRow + rowStep * ((i - 1) / bytesPerRowOf(mode));

@@ -43,12 +43,9 @@ bool endCellRefuses(Context& ctx) {
     return true;
 }
 
-int hexDigitValue(Key key) {
-    if (!key.isChar()) return -1;
-    const std::uint8_t c = key.upper();
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// The value of the hexadecimal digit a key types, or -1 for any other key.
+int typedHexDigit(Key key) {
+    return key.isChar() ? hexDigitValue(static_cast<char>(key.code())) : -1;
 }
 
 // Two hexadecimal digits: the first shown in the value field with the cursor after it; only a
@@ -68,7 +65,7 @@ void typeHexByte(Context& ctx, int first) {
     screen.showCursorAt(row + 1, column + 1);
     int second = -1;
     while (second < 0)
-        second = hexDigitValue(screen.waitKey());
+        second = typedHexDigit(screen.waitKey());
     screen.printCodes(std::string(1, digits[second]));
     screen.hideCursor();
     enterByte(ctx, static_cast<std::uint8_t>(16 * first + second));
@@ -135,7 +132,7 @@ void typeKey(Context& ctx, Key key) {
         if (!endCellRefuses(ctx)) enterByte(ctx, key.code());
         return;
     }
-    const int first = hexDigitValue(key);
+    const int first = typedHexDigit(key);
     if (first >= 0 && !endCellRefuses(ctx)) typeHexByte(ctx, first);
 }
 

@@ -12,6 +12,13 @@ std::string formatHexOffset(long long offset);
 // A byte position in nine positions, thousands separated by commas: "    1,000"; blanks for the
 // positions past 9,999,999, which do not fit.
 std::string formatDecimalOffset(long long offset);
+// The value of a hexadecimal digit in either case, or -1 for any other character.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
 // Reads hexadecimal digits from the last character back to the first; blanks do not count.
 long long parseHexText(std::string_view text);
 // Reads the decimal digits before the first blank.

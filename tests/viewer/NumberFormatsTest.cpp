@@ -35,6 +35,15 @@ TEST(NumberFormats, HexTextIsReadFromTheRightSkippingBlanks) {
         EXPECT_EQ(parseHexText(text), value) << text;
 }
 
+TEST(NumberFormats, HexDigitsInEitherCaseAndNothingAroundThem) {
+    const std::pair<char, int> cases[] = {
+        {'0', 0},  {'9', 9},  {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15}, {'/', -1},
+        {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {' ', -1}, {'\0', -1},
+    };
+    for (const auto& [c, value] : cases)
+        EXPECT_EQ(hexDigitValue(c), value) << c;
+}
+
 TEST(NumberFormats, DecimalTextEndsAtTheFirstBlank) {
     const std::pair<const char*, long long> cases[] = {
         {"0        ", 0},         {"         ", 0},  {"40       ", 40}, {"9999999  ", 9999999},
