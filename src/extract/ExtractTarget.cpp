@@ -9,8 +9,8 @@
 #include "files/DirectoryBrowser.h"
 #include "files/DriveBox.h"
 #include "files/NameEntry.h"
-#include "files/Notice.h"
 #include "files/PathPrompt.h"
+#include "screen/MessageWindow.h"
 
 namespace zephyra {
 
@@ -38,9 +38,10 @@ bool isCurrentFile(Context& ctx, const std::string& target) {
 }
 
 void refuseCurrentFile(Context& ctx) {
-    showNoticeUntilKey(ctx, 16, 18, 4, 48,
-                       {{17, 20, "CURRENT AND EXTRACT FILES CANNOT BE THE SAME"},
-                        {18, 29, "PRESS ANY KEY TO TRY AGAIN"}});
+    showMessage(ctx.screen, {16, 18, 4, 48},
+                {{17, 20, "CURRENT AND EXTRACT FILES CANNOT BE THE SAME"},
+                 {18, 29, "PRESS ANY KEY TO TRY AGAIN"}},
+                MessageTone::Short, MessageWait::AnyKey);
 }
 
 // Opens the target (creating it empty when missing), takes its length and closes it again.
@@ -59,33 +60,38 @@ Answer answerCheckError(Context& ctx, FileError error) {
     Screen& screen = ctx.screen;
     switch (error) {
         case FileError::AccessError:
-            openNotice(ctx, 16, 10, 4, 66,
-                       {{17, 12, "FILE IS READ ONLY OR EXISTING DIRECTORY WITH SAME NAME AS FILE"},
-                        {18, 14, "PRESS ◄─┘ TO REENTER FILE NAME OR 'Esc' TO CANCEL EXTRACT"}});
-            if (!screen.waitRetryKey()) return Answer::End;
+            if (!showMessage(
+                    screen, {16, 10, 4, 66},
+                    {{17, 12, "FILE IS READ ONLY OR EXISTING DIRECTORY WITH SAME NAME AS FILE"},
+                     {18, 14, "PRESS ◄─┘ TO REENTER FILE NAME OR 'Esc' TO CANCEL EXTRACT"}},
+                    MessageTone::Short, MessageWait::RetryOrCancel))
+                return Answer::End;
             screen.closeAllWindows();
             showFileLine(ctx, ctx.extract.savedName);
             return Answer::Restart;
         case FileError::PathNotFound:
-            openNotice(ctx, 16, 20, 4, 45,
-                       {{17, 22, "INVALID DRIVE/PATH - PRESS ◄─┘ TO REENTER"},
-                        {18, 29, "OR 'Esc' TO CANCEL EXTRACT"}});
-            if (!screen.waitRetryKey()) return Answer::End;
+            if (!showMessage(screen, {16, 20, 4, 45},
+                             {{17, 22, "INVALID DRIVE/PATH - PRESS ◄─┘ TO REENTER"},
+                              {18, 29, "OR 'Esc' TO CANCEL EXTRACT"}},
+                             MessageTone::Short, MessageWait::RetryOrCancel))
+                return Answer::End;
             screen.closeWindow();
             ctx.names.fileName = ctx.extract.extractTarget;
             cutToDirectory(ctx.names);
             return Answer::ReenterPath;
         case FileError::DiskFull:
-            openNotice(
-                ctx, 16, 10, 3, 65,
-                {{17, 12, "DISK FULL - CANNOT PERFORM EXTRACT - PRESS ANY KEY TO CONTINUE"}});
-            screen.waitAnyKey();
+            showMessage(
+                screen, {16, 10, 3, 65},
+                {{17, 12, "DISK FULL - CANNOT PERFORM EXTRACT - PRESS ANY KEY TO CONTINUE"}},
+                MessageTone::Short, MessageWait::AnyKey);
             return Answer::End;
         default:
-            openNotice(ctx, 16, 10, 4, 65,
-                       {{17, 22, "DISK NOT READY OR DISK IS WRITE PROTECTED"},
-                        {18, 12, "CORRECT AND PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL EXTRACT"}});
-            if (!screen.waitRetryKey()) return Answer::End;
+            if (!showMessage(
+                    screen, {16, 10, 4, 65},
+                    {{17, 22, "DISK NOT READY OR DISK IS WRITE PROTECTED"},
+                     {18, 12, "CORRECT AND PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL EXTRACT"}},
+                    MessageTone::Short, MessageWait::RetryOrCancel))
+                return Answer::End;
             screen.closeWindow();
             return Answer::Retry;
     }
@@ -94,9 +100,10 @@ Answer answerCheckError(Context& ctx, FileError error) {
 enum class ExistingFile { Append, Overwrite, Cancel };
 
 ExistingFile askAppendOrOverwrite(Context& ctx) {
-    openNotice(ctx, 16, 18, 4, 52,
-               {{17, 20, "FILE ALREADY EXISTS - PRESS ◄─┘ TO APPEND TO IT,"},
-                {18, 22, "'F1' TO OVERWRITE OR 'Esc' TO CANCEL EXTRACT"}});
+    showMessage(ctx.screen, {16, 18, 4, 52},
+                {{17, 20, "FILE ALREADY EXISTS - PRESS ◄─┘ TO APPEND TO IT,"},
+                 {18, 22, "'F1' TO OVERWRITE OR 'Esc' TO CANCEL EXTRACT"}},
+                MessageTone::Short, MessageWait::None);
     for (;;) {
         const Key key = ctx.screen.waitKey();
         if (key.is(keycode::Enter)) return ExistingFile::Append;
@@ -179,10 +186,11 @@ std::optional<Settled> settlePickedTarget(Context& ctx, BrowseOutcome outcome) {
         if (outcome == BrowseOutcome::Cancelled) return std::nullopt;
         const auto picked = static_cast<std::size_t>(ctx.browser.pickedIndex);
         if (isReadOnlyFile(ctx.browser.dirListAttr[picked])) {
-            openNotice(ctx, 19, 13, 4, 58,
-                       {{20, 21, "FILE IS READ ONLY - CANNOT USE FOR EXTRACT"},
-                        {21, 15, "PRESS ◄─┘ TO SELECT ANOTHER OR 'Esc' TO CANCEL EXTRACT"}});
-            if (!ctx.screen.waitRetryKey()) return Settled::End;
+            if (!showMessage(ctx.screen, {19, 13, 4, 58},
+                             {{20, 21, "FILE IS READ ONLY - CANNOT USE FOR EXTRACT"},
+                              {21, 15, "PRESS ◄─┘ TO SELECT ANOTHER OR 'Esc' TO CANCEL EXTRACT"}},
+                             MessageTone::Short, MessageWait::RetryOrCancel))
+                return Settled::End;
             ctx.screen.closeWindow();
         } else {
             extract.extractTarget = withoutTrailingBlanks(ctx.browser.browseResult);

@@ -8,7 +8,7 @@
 
 #include "context/Context.h"
 #include "extract/ExtractTarget.h"
-#include "files/Notice.h"
+#include "screen/MessageWindow.h"
 #include "viewer/NumberFormats.h"
 
 namespace zephyra {
@@ -99,10 +99,11 @@ void blankEndingField(Context& ctx) {
 
 // A refusal of the value typed: Enter edits on, Esc ends the extraction.
 bool refuseValue(Context& ctx, int column, std::string_view message) {
-    openNotice(
-        ctx, 19, 13, 4, 53,
-        {{20, column, message}, {21, 15, "PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL EXTRACT"}});
-    if (!ctx.screen.waitRetryKey()) return false;
+    if (!showMessage(
+            ctx.screen, {19, 13, 4, 53},
+            {{20, column, message}, {21, 15, "PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL EXTRACT"}},
+            MessageTone::Short, MessageWait::RetryOrCancel))
+        return false;
     ctx.screen.closeWindow();
     return true;
 }
@@ -200,27 +201,20 @@ std::optional<long long> askByteNumber(Context& ctx, int row, long long lowest) 
 
 // A failure while copying: Enter tries the failed operation again, Esc gives the copy up.
 bool retryCopy(Context& ctx) {
-    openNotice(ctx, 19, 13, 4, 55,
-               {{20, 22, "DISK NOT READY OR IS WRITE PROTECTED"},
-                {21, 15, "PRESS ◄─┘ WHEN CORRECTED OR 'Esc' TO CANCEL EXTRACT"}});
-    const bool retry = ctx.screen.waitRetryKey();
+    const bool retry =
+        showMessage(ctx.screen, {19, 13, 4, 55},
+                    {{20, 22, "DISK NOT READY OR IS WRITE PROTECTED"},
+                     {21, 15, "PRESS ◄─┘ WHEN CORRECTED OR 'Esc' TO CANCEL EXTRACT"}},
+                    MessageTone::Short, MessageWait::RetryOrCancel);
     ctx.screen.closeWindow();
     return retry;
-}
-
-// Runs a file operation until it succeeds (true) or the user gives the copy up (false).
-template <class Operation>
-bool untilDone(Context& ctx, Operation operation) {
-    while (operation() != FileError::None) {
-        if (!retryCopy(ctx)) return false;
-    }
-    return true;
 }
 
 bool openTarget(Context& ctx) {
     ExtractState& extract = ctx.extract;
     FileSystem& files = ctx.platform.files;
-    const bool opened = untilDone(ctx, [&] {
+    const auto askRetry = [&](FileError) { return retryCopy(ctx); };
+    const bool opened = retryUntilDone(askRetry, [&] {
         const FileResult<FileHandle> result =
             files.open(extract.extractTarget, OpenMode::ReadWrite);
         if (result.ok()) extract.target = result.value;
@@ -228,7 +222,7 @@ bool openTarget(Context& ctx) {
     });
     if (!opened) return false;
     extract.targetOpen = true;
-    return untilDone(ctx, [&] {
+    return retryUntilDone(askRetry, [&] {
         const FileResult<std::uint64_t> result = files.length(*extract.target);
         extract.targetEnd = static_cast<long long>(result.value);
         return result.error;
@@ -253,6 +247,7 @@ FileError flushTarget(Context& ctx) {
 bool copyRange(Context& ctx) {
     ExtractState& extract = ctx.extract;
     FileSystem& files = ctx.platform.files;
+    const auto askRetry = [&](FileError) { return retryCopy(ctx); };
     if (!extract.targetOpen && !openTarget(ctx)) return false;
     std::array<std::uint8_t, ExtractState::extractBlockSize> buffer;
     long long at = extract.rangeBegin;
@@ -263,7 +258,7 @@ bool copyRange(Context& ctx) {
             static_cast<std::size_t>(std::min(ExtractState::extractBlockSize, remaining));
         std::size_t got = 0;
         const FileHandle source = *ctx.viewing.viewedFile;
-        const bool read = untilDone(ctx, [&] {
+        const bool read = retryUntilDone(askRetry, [&] {
             if (!sourcePositioned) {
                 if (const FileError error = files.seek(source, static_cast<std::uint64_t>(at));
                     error != FileError::None)
@@ -279,7 +274,7 @@ bool copyRange(Context& ctx) {
         if (!read) return false;
         // The file ended early (it shrank meanwhile): only what is there is copied.
         if (got == 0) break;
-        const bool written = untilDone(ctx, [&] {
+        const bool written = retryUntilDone(askRetry, [&] {
             if (!targetPositioned) {
                 if (const FileError error =
                         files.seek(*extract.target, static_cast<std::uint64_t>(extract.targetEnd));
@@ -299,12 +294,13 @@ bool copyRange(Context& ctx) {
         remaining -= copied;
         if (got < block) break;
     }
-    return untilDone(ctx, [&] { return flushTarget(ctx); });
+    return retryUntilDone(askRetry, [&] { return flushTarget(ctx); });
 }
 
 bool askContinue(Context& ctx) {
-    openNotice(ctx, 19, 24, 3, 49, {{20, 26, "PROCESS COMPLETE - CONTINUE EXTRACTION (Y/N)?"}});
-    return ctx.screen.askYesNo();
+    return showMessage(ctx.screen, {19, 24, 3, 49},
+                       {{20, 26, "PROCESS COMPLETE - CONTINUE EXTRACTION (Y/N)?"}},
+                       MessageTone::Short, MessageWait::YesNo);
 }
 
 }  // namespace

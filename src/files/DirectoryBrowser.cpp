@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "context/Context.h"
-#include "files/Notice.h"
 #include "platform/FileSystem.h"
+#include "screen/MessageWindow.h"
 
 namespace zephyra {
 
@@ -59,10 +59,10 @@ void showBrowseDir(Context& ctx) {
 }
 
 bool retryNotReady(Context& ctx) {
-    openNotice(ctx, 17, 23, 4, 45,
-               {{18, 25, "   DISK NOT READY - PLEASE CORRECT AND   "},
-                {19, 25, "PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL"}});
-    const bool retry = ctx.screen.waitRetryKey();
+    const bool retry = showMessage(ctx.screen, {17, 23, 4, 45},
+                                   {{18, 25, "   DISK NOT READY - PLEASE CORRECT AND   "},
+                                    {19, 25, "PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL"}},
+                                   MessageTone::Short, MessageWait::RetryOrCancel);
     ctx.screen.closeWindow();
     return retry;
 }
@@ -209,8 +209,9 @@ Step startListing(Context& ctx) {
         const Read first = readNextEntry(ctx);
         if (first == Read::Cancelled) return Step::Cancelled;
         if (first == Read::NoMore && b.mode == BrowserMode::Files) {
-            showNoticeUntilKey(ctx, 16, 23, 3, 48,
-                               {{17, 25, "DISK IS EMPTY - PRESS ANY KEY TO TRY ANOTHER"}});
+            showMessage(ctx.screen, {16, 23, 3, 48},
+                        {{17, 25, "DISK IS EMPTY - PRESS ANY KEY TO TRY ANOTHER"}},
+                        MessageTone::Short, MessageWait::AnyKey);
             return Step::Cancelled;
         }
     }
@@ -228,12 +229,12 @@ Step openDirectory(Context& ctx, const std::string& name) {
     if (probe == Read::Entry) {
         b.browseDir += name + "\\";
     } else {
-        showNoticeUntilKey(
-            ctx, 16, 7, 3, 67,
-            {{17, 9,
-              b.mode == BrowserMode::Files
-                  ? "       DIRECTORY IS EMPTY - PRESS ANY KEY TO TRY ANOTHER"
-                  : "DIRECTORY HAS NO SUB-DIRECTORIES - PRESS ANY KEY TO TRY ANOTHER"}});
+        showMessage(ctx.screen, {16, 7, 3, 67},
+                    {{17, 9,
+                      b.mode == BrowserMode::Files
+                          ? "       DIRECTORY IS EMPTY - PRESS ANY KEY TO TRY ANOTHER"
+                          : "DIRECTORY HAS NO SUB-DIRECTORIES - PRESS ANY KEY TO TRY ANOTHER"}},
+                    MessageTone::Short, MessageWait::AnyKey);
     }
     return startListing(ctx);
 }
@@ -361,8 +362,9 @@ Step openHighlighted(Context& ctx) {
         return Step::Continue;
     }
     if (atRoot(b) && k == 1) {
-        showNoticeUntilKey(ctx, 17, 10, 3, 59,
-                           {{18, 12, "ROOT DIRECTORY ALREADY OPEN - PRESS ANY KEY TO CONTINUE"}});
+        showMessage(ctx.screen, {17, 10, 3, 59},
+                    {{18, 12, "ROOT DIRECTORY ALREADY OPEN - PRESS ANY KEY TO CONTINUE"}},
+                    MessageTone::Short, MessageWait::AnyKey);
         return Step::Continue;
     }
     return openDirectory(ctx, entryName(b, k));

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "context/Context.h"
-#include "files/Notice.h"
 #include "platform/Cp437.h"
+#include "screen/MessageWindow.h"
 
 namespace zephyra {
 
@@ -116,9 +116,9 @@ void showBracketDrive(Context& ctx, char letter) {
 // B: with a single diskette drive is refused; the box then takes keys again.
 bool driveInstalled(Context& ctx, char letter) {
     if (letter != 'B' || ctx.shell.diskDrives > 1) return true;
-    showNoticeUntilKey(
-        ctx, 11, 25, 4, 35,
-        {{12, 30, "DISK DRIVE NOT INSTALLED"}, {13, 27, "PRESS ANY KEY TO SELECT ANOTHER"}});
+    showMessage(ctx.screen, {11, 25, 4, 35},
+                {{12, 30, "DISK DRIVE NOT INSTALLED"}, {13, 27, "PRESS ANY KEY TO SELECT ANOTHER"}},
+                MessageTone::Short, MessageWait::AnyKey);
     return false;
 }
 

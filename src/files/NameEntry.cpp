@@ -4,6 +4,7 @@
 
 #include "context/Context.h"
 #include "platform/DosNameCharacters.h"
+#include "screen/MessageWindow.h"
 
 namespace zephyra {
 
@@ -29,11 +30,8 @@ constexpr MessagePlace nameMessagePlace{12, 9, 49, 12};
 constexpr MessagePlace pathMessagePlace{16, 19, 42, 21};
 
 void showFieldMessage(Context& ctx, const MessagePlace& place, std::string_view message) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(place.top, place.left, 3, place.width);
-    screen.useWindowColours();
-    screen.printAt(place.top + 1, place.column, message);
-    screen.playTone(0.5);
+    showMessage(ctx.screen, {place.top, place.left, 3, place.width},
+                {{place.top + 1, place.column, message}}, MessageTone::Short, MessageWait::None);
 }
 
 void showNameMessage(Context& ctx, std::string_view message) {

@@ -8,8 +8,8 @@
 #include "files/DirectoryBrowser.h"
 #include "files/DriveBox.h"
 #include "files/NameEntry.h"
-#include "files/Notice.h"
 #include "platform/FileSystem.h"
+#include "screen/MessageWindow.h"
 
 namespace zephyra {
 
@@ -57,9 +57,9 @@ bool directoryWanted(const Context& ctx) {
 // A typed path on B: is refused when the machine has a single diskette drive.
 bool refusedDriveB(Context& ctx) {
     if (!ctx.names.fileName.starts_with("B:") || ctx.shell.diskDrives > 1) return false;
-    showNoticeUntilKey(
-        ctx, 16, 25, 4, 35,
-        {{17, 30, "DISK DRIVE NOT INSTALLED"}, {18, 27, "PRESS ANY KEY TO SELECT ANOTHER"}});
+    showMessage(ctx.screen, {16, 25, 4, 35},
+                {{17, 30, "DISK DRIVE NOT INSTALLED"}, {18, 27, "PRESS ANY KEY TO SELECT ANOTHER"}},
+                MessageTone::Short, MessageWait::AnyKey);
     return true;
 }
 
@@ -128,12 +128,6 @@ PromptOutcome enterField(Context& ctx) {
     }
 }
 
-bool retryOrGiveUp(Context& ctx) {
-    const bool retry = ctx.screen.waitRetryKey();
-    if (retry) ctx.screen.closeWindow();
-    return retry;
-}
-
 }  // namespace
 
 PromptOutcome pathPrompt(Context& ctx) {
@@ -168,19 +162,21 @@ void readOnlyTestForLoading(Context& ctx) {
         DirEntry entry;
         while (ctx.platform.files.findEntry(ctx.names.fileName, directorySearchAttr, entry) !=
                findStatus::Found) {
-            openNotice(ctx, 17, 18, 4, 49,
-                       {{18, 20, "DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘"},
-                        {19, 25, "TO CONTINUE OR 'Esc' TO CANCEL LOAD"}});
-            if (!retryOrGiveUp(ctx)) {
+            if (!showMessage(ctx.screen, {17, 18, 4, 49},
+                             {{18, 20, "DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘"},
+                              {19, 25, "TO CONTINUE OR 'Esc' TO CANCEL LOAD"}},
+                             MessageTone::Short, MessageWait::RetryOrCancel)) {
                 readOnly.readOnlyState = ReadOnlyOutcome::CancelLoad;
                 return;
             }
+            ctx.screen.closeWindow();
         }
         attributes = entry.attributes;
     }
     if (!isReadOnlyFile(attributes)) return;
-    openNotice(ctx, 16, 23, 3, 53, {{17, 25, "FILE IS READ ONLY - OK TO CHANGE ATTRIBUTE (Y/N)?"}});
-    if (!ctx.screen.askYesNo()) {
+    if (!showMessage(ctx.screen, {16, 23, 3, 53},
+                     {{17, 25, "FILE IS READ ONLY - OK TO CHANGE ATTRIBUTE (Y/N)?"}},
+                     MessageTone::Short, MessageWait::YesNo)) {
         readOnly.readOnlyState = ReadOnlyOutcome::CancelLoad;
         return;
     }
@@ -200,13 +196,14 @@ int changeFileAttributes(Context& ctx, int attributes) {
 
 void clearAttribute(Context& ctx) {
     while (changeFileAttributes(ctx, 0) != 0) {
-        openNotice(ctx, 17, 18, 4, 57,
-                   {{18, 19, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT"},
-                    {19, 21, "AND PRESS ◄─┘ TO CONTINUE OR 'Esc' TO CANCEL LOAD"}});
-        if (!retryOrGiveUp(ctx)) {
+        if (!showMessage(ctx.screen, {17, 18, 4, 57},
+                         {{18, 19, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT"},
+                          {19, 21, "AND PRESS ◄─┘ TO CONTINUE OR 'Esc' TO CANCEL LOAD"}},
+                         MessageTone::Short, MessageWait::RetryOrCancel)) {
             ctx.readOnly.readOnlyState = ReadOnlyOutcome::CancelLoad;
             return;
         }
+        ctx.screen.closeWindow();
     }
 }
 
@@ -218,9 +215,11 @@ void restoreAttribute(Context& ctx) {
         if (status == findStatus::Found || status == findStatus::FileNotFound ||
             status == findStatus::PathNotFound)
             return;
-        openNotice(
-            ctx, 17, 4, 3, 71,
-            {{18, 6, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘"}});
+        showMessage(
+            ctx.screen, {17, 4, 3, 71},
+            {{18, 6, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘"}},
+            MessageTone::Short, MessageWait::None);
+        // Only Enter closes it: the attribute must be given back.
         while (!ctx.screen.waitKey().is(keycode::Enter)) {
         }
         ctx.screen.closeWindow();

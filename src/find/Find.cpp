@@ -5,6 +5,7 @@
 #include <string>
 
 #include "context/Context.h"
+#include "screen/MessageWindow.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/NumberFormats.h"
 #include "viewer/ViewedFile.h"
@@ -100,11 +101,9 @@ std::string bytesOfHexPairs(const std::string& text) {
 // The refusal of an odd count of hexadecimal digits; the key that closes it is handled as typed.
 Key refuseOddHex(Context& ctx) {
     Screen& screen = ctx.screen;
-    screen.openWindow(13, 15, 3, 49);
-    screen.useWindowColours();
-    screen.printAt(14, 16, " EVEN NUMBER OF VALUES MUST BE ENTERED FOR HEX ");
-    screen.playTone(1);
-    screen.hideCursor();
+    showMessage(screen, {13, 15, 3, 49},
+                {{14, 16, " EVEN NUMBER OF VALUES MUST BE ENTERED FOR HEX "}}, MessageTone::Long,
+                MessageWait::None);
     const Key key = screen.waitKey();
     screen.closeWindow();
     return key;
@@ -151,13 +150,9 @@ Entry enterString(Context& ctx) {
 void showNotFound(Context& ctx) {
     Screen& screen = ctx.screen;
     screen.closeWindow();
-    screen.openWindow(10, 16, 3, 48);
-    screen.useWindowColours();
-    screen.printAt(11, 17, " STRING NOT FOUND - PRESS ANY KEY TO CONTINUE ");
-    screen.playTone(1);
-    screen.hideCursor();
-    screen.waitAnyKey();
-    screen.closeWindow();
+    showMessage(screen, {10, 16, 3, 48},
+                {{11, 17, " STRING NOT FOUND - PRESS ANY KEY TO CONTINUE "}}, MessageTone::Long,
+                MessageWait::AnyKey);
 }
 
 // The match's row becomes the first row of the page, with the edit cell on the match; the redraw
@@ -175,10 +170,8 @@ void showMatch(Context& ctx, long long match) {
 
 void runSearch(Context& ctx, long long start, int skip) {
     Screen& screen = ctx.screen;
-    screen.openWindow(10, 21, 3, 27);
-    screen.useWindowColours();
-    screen.printAt(11, 22, " SEARCHING - PLEASE WAIT ");
-    screen.hideCursor();
+    showMessage(screen, {10, 21, 3, 27}, {{11, 22, " SEARCHING - PLEASE WAIT "}}, MessageTone::None,
+                MessageWait::None);
     // The keyboard is not read while the search runs, so the window must be on the terminal now.
     screen.presentNow();
     const std::optional<long long> match = searchViewedFile(ctx, ctx.find.searchBytes, start, skip);
@@ -224,15 +217,13 @@ void findAgain(Context& ctx) {
 }
 
 void showFoundMessage(Context& ctx) {
-    Screen& screen = ctx.screen;
-    screen.closeAllWindows();
-    screen.openWindow(12, 24, 4, 32);
-    screen.useWindowColours();
-    screen.printAt(13, 25, " STRING FOUND AT - ");
+    ctx.screen.closeAllWindows();
     const long long match = ctx.find.searchPos;
-    screen.printAt(13, 44, asciiMode(ctx) ? formatDecimalOffset(match) : formatHexOffset(match));
-    screen.printAt(14, 26, "  PRESS ANY KEY TO CONTINUE");
-    screen.playTone(1);
+    showMessage(ctx.screen, {12, 24, 4, 32},
+                {{13, 25, " STRING FOUND AT - "},
+                 {13, 44, asciiMode(ctx) ? formatDecimalOffset(match) : formatHexOffset(match)},
+                 {14, 26, "  PRESS ANY KEY TO CONTINUE"}},
+                MessageTone::Long, MessageWait::None);
     ctx.find.findState = FoundMessage::Open;
 }
 

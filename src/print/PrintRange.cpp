@@ -6,6 +6,7 @@
 
 #include "context/Context.h"
 #include "print/PrintLayout.h"
+#include "screen/MessageWindow.h"
 #include "viewer/NumberFormats.h"
 #include "viewer/PositionField.h"
 #include "viewer/ViewedFile.h"
@@ -64,27 +65,16 @@ std::optional<long long> typedValue(const PositionField& field) {
 }
 
 void refuseValue(Context& ctx, const char* message) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(14, 15, 4, 42);
-    screen.useWindowColours();
-    screen.printAt(15, 16, message);
-    screen.printAt(16, 16, "       PRESS ANY KEY TO TRY AGAIN       ");
-    screen.beep();
-    screen.hideCursor();
-    screen.waitAnyKey();
-    screen.closeWindow();
+    showMessage(ctx.screen, {14, 15, 4, 42},
+                {{15, 16, message}, {16, 16, "       PRESS ANY KEY TO TRY AGAIN       "}},
+                MessageTone::Beep, MessageWait::AnyKey);
 }
 
 void refuseOrder(Context& ctx) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(14, 15, 4, 47);
-    screen.useWindowColours();
-    screen.printAt(15, 16, " ENDING VALUE MUST BE GREATER THAN BEGINNING ");
-    screen.printAt(16, 16, "         PRESS ANY KEY TO TRY AGAIN          ");
-    screen.beep();
-    screen.hideCursor();
-    screen.waitAnyKey();
-    screen.closeWindow();
+    showMessage(ctx.screen, {14, 15, 4, 47},
+                {{15, 16, " ENDING VALUE MUST BE GREATER THAN BEGINNING "},
+                 {16, 16, "         PRESS ANY KEY TO TRY AGAIN          "}},
+                MessageTone::Beep, MessageWait::AnyKey);
 }
 
 // A field's value within the file, or nothing after a refusal (the field stays as it was).
@@ -159,41 +149,32 @@ std::optional<ByteRange> enterRange(Context& ctx) {
 }
 
 printed::Characters askCharacters(Context& ctx) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(12, 13, 4, 44);
-    screen.useWindowColours();
-    screen.printAt(13, 14, "    DO YOU WISH TO PRINT THE CHARACTERS   ");
-    screen.printAt(14, 14,
-                   hexMode(ctx) ? "  CORRESPONDING TO THE HEX VALUES? (Y/N)  "
-                                : " CORRESPONDING TO THE ASCII VALUES? (Y/N) ");
-    screen.hideCursor();
-    const bool printed = screen.askYesNo();
-    screen.closeWindow();
+    const bool printed =
+        showMessage(ctx.screen, {12, 13, 4, 44},
+                    {{13, 14, "    DO YOU WISH TO PRINT THE CHARACTERS   "},
+                     {14, 14,
+                      hexMode(ctx) ? "  CORRESPONDING TO THE HEX VALUES? (Y/N)  "
+                                   : " CORRESPONDING TO THE ASCII VALUES? (Y/N) "}},
+                    MessageTone::None, MessageWait::YesNo);
+    ctx.screen.closeWindow();
     return printed ? printed::Characters::Printed : printed::Characters::Left;
 }
 
 // The prompt that stays on the screen while the pages are printed: true for Enter.
 bool printerReady(Context& ctx) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(14, 15, 4, 47);
-    screen.useWindowColours();
-    screen.printAt(15, 16, "   PLEASE READY YOUR PRINTER AND PRESS ◄─┘");
-    screen.printAt(16, 16, " PRESS 'Esc' AT ANY TIME TO CANCEL THE PRINT ");
-    screen.playTone(1);
-    screen.hideCursor();
-    return screen.waitRetryKey();
+    return showMessage(ctx.screen, {14, 15, 4, 47},
+                       {{15, 16, "   PLEASE READY YOUR PRINTER AND PRESS ◄─┘"},
+                        {16, 16, " PRESS 'Esc' AT ANY TIME TO CANCEL THE PRINT "}},
+                       MessageTone::Long, MessageWait::RetryOrCancel);
 }
 
 // The printer fault: true for Enter (send again), false for Esc (the print ends).
 bool printerNotReady(Context& ctx) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(15, 6, 3, 67);
-    screen.useWindowColours();
-    screen.printAt(16, 7, " PRINTER NOT READY - PRESS ◄─┘ WHEN CORRECTED OR 'Esc' TO CANCEL ");
-    screen.playTone(1);
-    screen.hideCursor();
-    if (!screen.waitRetryKey()) return false;
-    screen.closeWindow();
+    if (!showMessage(ctx.screen, {15, 6, 3, 67},
+                     {{16, 7, " PRINTER NOT READY - PRESS ◄─┘ WHEN CORRECTED OR 'Esc' TO CANCEL "}},
+                     MessageTone::Long, MessageWait::RetryOrCancel))
+        return false;
+    ctx.screen.closeWindow();
     return true;
 }
 

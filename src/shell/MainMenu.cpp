@@ -9,6 +9,7 @@
 #include "platform/Cp437.h"
 #include "print/PrintRange.h"
 #include "screen/KeyTable.h"
+#include "screen/MessageWindow.h"
 #include "shell/ChangeColours.h"
 #include "shell/ColourSettings.h"
 #include "viewer/CreateFile.h"
@@ -166,11 +167,8 @@ Resume mainMenuLoop(Context& ctx) {
 
 Resume confirmQuit(Context& ctx) {
     Screen& screen = ctx.screen;
-    screen.openWindow(11, 25, 3, 34);
-    screen.useWindowColours();
-    screen.printAt(12, 26, " SURE YOU WISH TO QUIT (Y/N)?   ");
-    screen.hideCursor();
-    if (!screen.askYesNo()) {
+    if (!showMessage(screen, {11, 25, 3, 34}, {{12, 26, " SURE YOU WISH TO QUIT (Y/N)?   "}},
+                     MessageTone::None, MessageWait::YesNo)) {
         screen.closeWindow();
         return Resume::MenuLoop;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "context/Context.h"
+#include "screen/MessageWindow.h"
 #include "viewer/ViewedFile.h"
 
 namespace zephyra {
@@ -14,44 +15,27 @@ namespace {
 constexpr std::size_t copyChunk = 5000;
 constexpr const char* probeFileName = "$$$$$$$$.$$$";
 
-enum class Answer { Retry, GiveUp };
-
-// A failure while copying, over the question window: Enter retries the step that failed; Esc,
-// or any key after a full disk, gives the backup up.
-Answer askAfterCopyFailure(Context& ctx, FileError error) {
+// A failure while copying, over the question window: Enter retries the step that failed (true);
+// Esc, or any key after a full disk, gives the backup up.
+bool askAfterCopyFailure(Context& ctx, FileError error) {
     Screen& screen = ctx.screen;
-    const bool full = error == FileError::DiskFull || error == FileError::TooManyFiles;
-    screen.openWindow(13, 6, 4, 67);
-    screen.useWindowColours();
-    if (full) {
-        screen.printAt(14, 8, "  DISK FULL - CANNOT PROCEED - PRESS ANY KEY TO CANCEL EDIT");
-        screen.printAt(15, 8, std::string(64, ' '));
-    } else {
-        screen.printAt(14, 8,
+    if (error == FileError::DiskFull || error == FileError::TooManyFiles) {
+        showMessage(screen, {13, 6, 4, 67},
+                    {{14, 8, "  DISK FULL - CANNOT PROCEED - PRESS ANY KEY TO CANCEL EDIT"},
+                     {15, 8, std::string(64, ' ')}},
+                    MessageTone::Long, MessageWait::AnyKey);
+        return false;
+    }
+    if (!showMessage(screen, {13, 6, 4, 67},
+                     {{14, 8,
                        error == FileError::PermissionDenied
                            ? "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"
-                           : "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
-        screen.printAt(15, 8, std::string(15, ' ') + "(PRESS 'Esc' TO CANCEL THE EDIT)");
-    }
-    screen.playTone(1);
-    screen.hideCursor();
-    if (full) {
-        screen.waitAnyKey();
-        return Answer::GiveUp;
-    }
-    if (!screen.waitRetryKey()) return Answer::GiveUp;
+                           : "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+                      {15, 8, std::string(15, ' ') + "(PRESS 'Esc' TO CANCEL THE EDIT)"}},
+                     MessageTone::Long, MessageWait::RetryOrCancel))
+        return false;
     screen.closeWindow();
-    return Answer::Retry;
-}
-
-// Runs one step of the copy until it succeeds (true) or the user gives up (false).
-template <class Step>
-bool copyStep(Context& ctx, Step step) {
-    for (;;) {
-        const FileError error = step();
-        if (error == FileError::None) return true;
-        if (askAfterCopyFailure(ctx, error) == Answer::GiveUp) return false;
-    }
+    return true;
 }
 
 // The backup while it is being written: however the copy ends before it is kept, by a key in an
@@ -89,11 +73,12 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
     // that took its name when it was gone is no earlier backup.
     const std::optional<FileIdentity> earlier = files.identify(backupName);
     UnfinishedBackup backup(files, backupName);
+    const auto askRetry = [&](FileError error) { return askAfterCopyFailure(ctx, error); };
     const auto giveUp = [&] {
         ctx.screen.closeAllWindows();
         return BackupOutcome::GivenUp;
     };
-    if (!copyStep(ctx, [&] {
+    if (!retryUntilDone(askRetry, [&] {
             if (earlier && files.identify(backupName) == earlier) files.deleteFile(backupName);
             const FileResult<FileHandle> opened = files.open(backupName, OpenMode::CreateNew);
             if (opened.ok()) backup.handle = opened.value;
@@ -102,7 +87,7 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
         return giveUp();
     // The whole file on the disk, also beyond the length the viewer shows.
     std::uint64_t remaining = 0;
-    if (!copyStep(ctx, [&] {
+    if (!retryUntilDone(askRetry, [&] {
             const FileResult<std::uint64_t> length = files.length(viewed);
             remaining = length.value;
             return length.error;
@@ -113,7 +98,7 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
         const std::size_t chunk =
             static_cast<std::size_t>(std::min<std::uint64_t>(remaining, copyChunk));
         std::size_t got = 0;
-        if (!copyStep(ctx, [&] {
+        if (!retryUntilDone(askRetry, [&] {
                 FileError error = files.seek(viewed, position);
                 if (error != FileError::None) return error;
                 const FileResult<std::size_t> read =
@@ -122,7 +107,7 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
                 return read.error;
             }))
             return giveUp();
-        if (!copyStep(ctx, [&] {
+        if (!retryUntilDone(askRetry, [&] {
                 const FileError error = files.seek(*backup.handle, position);
                 return error != FileError::None
                            ? error
@@ -133,7 +118,7 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
         remaining -= copyChunk;
         position += copyChunk;
     }
-    if (!copyStep(ctx, [&] { return files.flush(*backup.handle); })) return giveUp();
+    if (!retryUntilDone(askRetry, [&] { return files.flush(*backup.handle); })) return giveUp();
     backup.keep();
     ctx.edit.backupDone = true;
     ctx.screen.closeAllWindows();
@@ -176,31 +161,18 @@ FileError probeOnce(Context& ctx, const std::string& directory, std::optional<st
 }
 
 BackupOutcome writeProbe(Context& ctx) {
-    Screen& screen = ctx.screen;
     const std::string directory = probeDirectory(viewedFileName(ctx));
     std::optional<std::string> made;
-    for (;;) {
-        const FileError error = probeOnce(ctx, directory, made);
-        if (error == FileError::None) {
-            screen.closeAllWindows();
-            return BackupOutcome::Done;
-        }
-        screen.openWindow(11, 6, 4, 67);
-        screen.useWindowColours();
-        screen.printAt(12, 7,
-                       error == FileError::PermissionDenied
-                           ? " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"
-                           : "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
-        screen.printAt(13, 7, std::string(20, ' ') + "(PRESS 'Esc' TO CANCEL)");
-        screen.playTone(1);
-        screen.hideCursor();
-        if (!screen.waitRetryKey()) {
-            if (made) ctx.platform.files.deleteFile(*made);
-            screen.closeAllWindows();
-            return BackupOutcome::GivenUp;
-        }
-        screen.closeWindow();
-    }
+    const bool probed = retryUntilDone(
+        [&](FileError error) {
+            if (!askRetryAfterDiskError(ctx, error)) return false;
+            ctx.screen.closeWindow();
+            return true;
+        },
+        [&] { return probeOnce(ctx, directory, made); });
+    if (!probed && made) ctx.platform.files.deleteFile(*made);
+    ctx.screen.closeAllWindows();
+    return probed ? BackupOutcome::Done : BackupOutcome::GivenUp;
 }
 
 // The backup would be the file itself: by its name (a KVB file being edited), or because the
@@ -218,13 +190,10 @@ BackupOutcome backupOrProbe(Context& ctx) {
     const std::string name = field.substr(0, field.find(' '));
     const std::string backupName = backupNameOf(name);
     if (!backupIsTheFile(ctx, name, backupName)) return copyToBackup(ctx, backupName);
-    screen.openWindow(13, 16, 4, 55);
-    screen.useWindowColours();
-    screen.printAt(14, 18, "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME");
-    screen.printAt(15, 21, "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL");
-    screen.playTone(0.5);
-    screen.hideCursor();
-    const bool goOn = screen.waitRetryKey();
+    const bool goOn = showMessage(screen, {13, 16, 4, 55},
+                                  {{14, 18, "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME"},
+                                   {15, 21, "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL"}},
+                                  MessageTone::Short, MessageWait::RetryOrCancel);
     screen.closeAllWindows();
     return goOn ? writeProbe(ctx) : BackupOutcome::GivenUp;
 }
@@ -242,11 +211,10 @@ std::string backupNameOf(std::string_view fileName) {
 
 BackupOutcome backupBeforeEditing(Context& ctx) {
     Screen& screen = ctx.screen;
-    screen.openWindow(11, 12, 4, 56);
-    screen.useWindowColours();
-    screen.printAt(12, 13, " DO YOU WISH TO BACKUP THE FILE BEFORE EDITING? (Y/N) ");
-    screen.printAt(13, 13, "           (PRESS 'Esc' TO CANCEL THE EDIT)           ");
-    screen.hideCursor();
+    showMessage(screen, {11, 12, 4, 56},
+                {{12, 13, " DO YOU WISH TO BACKUP THE FILE BEFORE EDITING? (Y/N) "},
+                 {13, 13, "           (PRESS 'Esc' TO CANCEL THE EDIT)           "}},
+                MessageTone::None, MessageWait::None);
     for (;;) {
         const Key key = screen.waitKey();
         if (key.is(keycode::Esc)) {

@@ -6,8 +6,8 @@
 #include "context/Context.h"
 #include "files/CutToDirectory.h"
 #include "files/NameEntry.h"
-#include "files/Notice.h"
 #include "files/PathPrompt.h"
+#include "screen/MessageWindow.h"
 #include "viewer/LoadFile.h"
 
 namespace zephyra {
@@ -18,14 +18,10 @@ enum class Existence { Exists, Missing, Reenter, Cancelled };
 enum class Removal { Removed, Cancelled };
 enum class Creation { Created, Cancelled };
 
-// The message windows of this flow, on row 17 with the tone of 1 tick.
-void openCreateMessage(Context& ctx, int width, std::string_view text) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(16, 6, 3, width);
-    screen.useWindowColours();
-    screen.printAt(17, 8, text);
-    screen.hideCursor();
-    screen.playTone(1);
+// The retry questions of this flow, on row 17 with the tone of 1 tick: true for Enter.
+bool askCreateRetry(Context& ctx, int width, std::string_view text) {
+    return showMessage(ctx.screen, {16, 6, 3, width}, {{17, 8, text}}, MessageTone::Long,
+                       MessageWait::RetryOrCancel);
 }
 
 // Every way back to the menu once a full name was formed closes the windows and leaves the
@@ -47,11 +43,11 @@ Existence existenceTest(Context& ctx) {
         if (opened.error == FileError::NotFound) return Existence::Missing;
         const bool invalidPathRetry =
             opened.error == FileError::AccessError || opened.error == FileError::PathNotFound;
-        openCreateMessage(ctx, 68,
-                          invalidPathRetry
-                              ? "INVALID DRIVE/PATH - PRESS ◄─┘ TO REENTER OR 'Esc' TO CANCEL"
-                              : "   DISK NOT READY - PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL");
-        if (!ctx.screen.waitRetryKey()) return Existence::Cancelled;
+        if (!askCreateRetry(ctx, 68,
+                            invalidPathRetry
+                                ? "INVALID DRIVE/PATH - PRESS ◄─┘ TO REENTER OR 'Esc' TO CANCEL"
+                                : "   DISK NOT READY - PRESS ◄─┘ TO TRY AGAIN OR 'Esc' TO CANCEL"))
+            return Existence::Cancelled;
         ctx.screen.closeWindow();
         if (invalidPathRetry) return Existence::Reenter;
     }
@@ -62,16 +58,16 @@ Removal deleteExisting(Context& ctx) {
     for (;;) {
         const FileError error = ctx.platform.files.deleteFile(ctx.names.fileName);
         if (error == FileError::AccessError) {
-            openNotice(
-                ctx, 16, 6, 3, 68,
-                {{17, 8, "FILE IS READ ONLY - CANNOT OVERWRITE - PRESS ANY KEY TO CONTINUE"}});
-            ctx.screen.waitAnyKey();
+            showMessage(
+                ctx.screen, {16, 6, 3, 68},
+                {{17, 8, "FILE IS READ ONLY - CANNOT OVERWRITE - PRESS ANY KEY TO CONTINUE"}},
+                MessageTone::Short, MessageWait::AnyKey);
             return Removal::Cancelled;
         }
         if (error != FileError::PermissionDenied) return Removal::Removed;
-        openCreateMessage(ctx, 67,
-                          "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL");
-        if (!ctx.screen.waitRetryKey()) return Removal::Cancelled;
+        if (!askCreateRetry(ctx, 67,
+                            "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"))
+            return Removal::Cancelled;
         ctx.screen.closeWindow();
     }
 }
@@ -89,11 +85,11 @@ Creation createEmpty(Context& ctx, const std::optional<FileIdentity>& agreed) {
             files.close(created.value);
             return Creation::Created;
         }
-        openCreateMessage(ctx, 67,
-                          created.error == FileError::PermissionDenied
-                              ? "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"
-                              : "  DISK NOT READY - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL");
-        if (!ctx.screen.waitRetryKey()) return Creation::Cancelled;
+        if (!askCreateRetry(ctx, 67,
+                            created.error == FileError::PermissionDenied
+                                ? "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"
+                                : "  DISK NOT READY - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"))
+            return Creation::Cancelled;
         ctx.screen.closeWindow();
     }
 }
@@ -101,14 +97,11 @@ Creation createEmpty(Context& ctx, const std::optional<FileIdentity>& agreed) {
 enum class Overwrite { Yes, No };
 
 Overwrite overwriteQuestion(Context& ctx) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(10, 16, 3, 48);
-    screen.useWindowColours();
-    screen.printAt(11, 18, "FILE ALREADY EXISTS - OK TO OVERWRITE (Y/N)?");
-    screen.hideCursor();
-    screen.playTone(1);
-    if (!screen.askYesNo()) return Overwrite::No;
-    screen.closeWindow();
+    if (!showMessage(ctx.screen, {10, 16, 3, 48},
+                     {{11, 18, "FILE ALREADY EXISTS - OK TO OVERWRITE (Y/N)?"}}, MessageTone::Long,
+                     MessageWait::YesNo))
+        return Overwrite::No;
+    ctx.screen.closeWindow();
     return Overwrite::Yes;
 }
 

@@ -4,6 +4,7 @@
 
 #include "context/Context.h"
 #include "files/PathPrompt.h"
+#include "screen/MessageWindow.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/StartPosition.h"
 #include "viewer/ViewedFile.h"
@@ -28,19 +29,15 @@ FileResult<std::uint64_t> typedFileLength(Context& ctx) {
 
 // The load error message: true for Enter, false for Esc.
 bool askAfterLoadError(Context& ctx, FileError error) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(10, 20, 4, 40);
-    screen.useWindowColours();
-    if (error == FileError::NotReady) {
-        screen.printAt(11, 21, " DISK DRIVE NOT READY - PRESS ◄─┘ TO");
-        screen.printAt(12, 21, "  TRY AGAIN OR 'Esc' TO CANCEL LOAD ");
-    } else {
-        screen.printAt(11, 21, "  FILE DOES NOT EXIST - PRESS ◄─┘ TO  ");
-        screen.printAt(12, 21, " REENTER PATH OR 'Esc' TO CANCEL LOAD ");
-    }
-    screen.playTone(1);
-    screen.hideCursor();
-    return screen.waitRetryKey();
+    const bool notReady = error == FileError::NotReady;
+    return showMessage(ctx.screen, {10, 20, 4, 40},
+                       {{11, 21,
+                         notReady ? " DISK DRIVE NOT READY - PRESS ◄─┘ TO"
+                                  : "  FILE DOES NOT EXIST - PRESS ◄─┘ TO  "},
+                        {12, 21,
+                         notReady ? "  TRY AGAIN OR 'Esc' TO CANCEL LOAD "
+                                  : " REENTER PATH OR 'Esc' TO CANCEL LOAD "}},
+                       MessageTone::Long, MessageWait::RetryOrCancel);
 }
 
 // A picked file's length comes from the listing, without opening it, and the viewing is held to

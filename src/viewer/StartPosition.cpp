@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context/Context.h"
+#include "screen/MessageWindow.h"
 #include "viewer/NumberFormats.h"
 #include "viewer/PositionField.h"
 
@@ -15,15 +16,9 @@ constexpr int fieldRow = 11;
 constexpr int fieldFirstColumn = 54;
 
 void refuse(Context& ctx, const char* message) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(13, 15, 4, 42);
-    screen.useWindowColours();
-    screen.printAt(14, 16, message);
-    screen.printAt(15, 16, "       PRESS ANY KEY TO TRY AGAIN       ");
-    screen.beep();
-    screen.hideCursor();
-    screen.waitAnyKey();
-    screen.closeWindow();
+    showMessage(ctx.screen, {13, 15, 4, 42},
+                {{14, 16, message}, {15, 16, "       PRESS ANY KEY TO TRY AGAIN       "}},
+                MessageTone::Beep, MessageWait::AnyKey);
 }
 
 // The typed position, or nothing when an odd number of hexadecimal digits was typed.

@@ -5,6 +5,7 @@
 #include "context/Context.h"
 #include "context/Control.h"
 #include "files/PathPrompt.h"
+#include "screen/MessageWindow.h"
 
 namespace zephyra {
 
@@ -33,21 +34,6 @@ void closeQuietly(Context& ctx) {
     viewing.viewedFile.reset();
 }
 
-// The error window: true for Enter (retry), false for Esc.
-bool askRetry(Context& ctx, FileError error) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(11, 6, 4, 67);
-    screen.useWindowColours();
-    screen.printAt(12, 7,
-                   error == FileError::PermissionDenied
-                       ? " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"
-                       : "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
-    screen.printAt(13, 7, std::string(20, ' ') + "(PRESS 'Esc' TO CANCEL)");
-    screen.playTone(1);
-    screen.hideCursor();
-    return screen.waitRetryKey();
-}
-
 [[noreturn]] void programMalfunction(Context& ctx) {
     Screen& screen = ctx.screen;
     screen.setColours(colour::LightGrey, colour::Black);
@@ -61,6 +47,16 @@ bool askRetry(Context& ctx, FileError error) {
 }
 
 }  // namespace
+
+bool askRetryAfterDiskError(Context& ctx, FileError error) {
+    return showMessage(ctx.screen, {11, 6, 4, 67},
+                       {{12, 7,
+                         error == FileError::PermissionDenied
+                             ? " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"
+                             : "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+                        {13, 7, std::string(20, ' ') + "(PRESS 'Esc' TO CANCEL)"}},
+                       MessageTone::Long, MessageWait::RetryOrCancel);
+}
 
 std::string viewedFileName(const Context& ctx) {
     const std::string& name = ctx.names.fileName;
@@ -135,7 +131,7 @@ void closeViewedFile(Context& ctx) {
 
 void viewedFileFailed(Context& ctx, FileError error) {
     const ViewedFileOp interrupted = ctx.viewing.fileOp;
-    if (!askRetry(ctx, error)) {
+    if (!askRetryAfterDiskError(ctx, error)) {
         ctx.screen.closeWindow();
         // Given back through the file while it is still open.
         restoreViewedAttribute(ctx);

@@ -14,6 +14,10 @@ struct Context;
 // where the viewing began, which then shows the main menu. The file is already closed.
 struct ViewingAbandoned {};
 
+// The window of a failed operation on the disk of the file edited or viewed: true for Enter
+// (retry), false for Esc. The window stays open.
+bool askRetryAfterDiskError(Context& ctx, FileError error);
+
 // The current file's DOS name without the blanks of its field.
 std::string viewedFileName(const Context& ctx);
 

@@ -5,6 +5,7 @@
 #include "context/Context.h"
 #include "files/CutToDirectory.h"
 #include "screen/KeyTable.h"
+#include "screen/MessageWindow.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/EditMode.h"
 #include "viewer/StartPosition.h"
@@ -241,13 +242,10 @@ Resume viewerLoop(Context& ctx) {
 }
 
 LeaveAnswer confirmLeave(Context& ctx) {
-    Screen& screen = ctx.screen;
-    screen.openWindow(12, 23, 3, 34);
-    screen.useWindowColours();
-    screen.printAt(13, 24, " SURE YOU WISH TO QUIT (Y/N)?   ");
-    screen.hideCursor();
-    if (screen.askYesNo()) return LeaveAnswer::Leave;
-    screen.closeWindow();
+    if (showMessage(ctx.screen, {12, 23, 3, 34}, {{13, 24, " SURE YOU WISH TO QUIT (Y/N)?   "}},
+                    MessageTone::None, MessageWait::YesNo))
+        return LeaveAnswer::Leave;
+    ctx.screen.closeWindow();
     return LeaveAnswer::Stay;
 }
 

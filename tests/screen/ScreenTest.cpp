@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "screen/MessageWindow.h"
 #include "support/ProgramRun.h"
 
 namespace zephyra {
@@ -199,6 +200,96 @@ TEST(SoundCues, TicksBecomeMilliseconds) {
     screen.beep();
     EXPECT_EQ(run.host.speaker.tones,
               (std::vector<scripted::Tone>{{600, 55}, {600, 27}, {600, 11}, {800, 250}}));
+}
+
+TEST(MessageWindows, LinesStandInTheFrameInWindowColoursWithTheirTone) {
+    struct Case {
+        MessageTone tone;
+        std::vector<scripted::Tone> sounded;
+    };
+    for (const Case& c : {Case{MessageTone::None, {}},
+                          {MessageTone::Short, {{600, 27}}},
+                          {MessageTone::Long, {{600, 55}}},
+                          {MessageTone::Beep, {{800, 250}}}}) {
+        ProgramRun run;
+        Screen& screen = run.ctx().screen;
+        screen.setAttr(0x07);
+        screen.showCursorAt(1, 1);
+        showMessage(screen, {10, 20, 4, 30}, {{11, 22, "FIRST ◄─┘"}, {12, 25, "SECOND"}}, c.tone,
+                    MessageWait::None);
+        EXPECT_EQ(run.text(10, 20, 1), "╔");
+        EXPECT_EQ(run.text(11, 21, 12), " FIRST ◄─┘  ");
+        EXPECT_EQ(run.text(12, 25, 6), "SECOND");
+        EXPECT_EQ(run.attr(11, 22), attribute(14, 9));
+        EXPECT_EQ(run.attr(12, 30), attribute(14, 9));
+        EXPECT_FALSE(screen.cursor().visible);
+        EXPECT_EQ(screen.windowDepth(), 1);
+        EXPECT_EQ(run.host.speaker.tones, c.sounded);
+    }
+}
+
+TEST(MessageWindows, EachWaitTakesItsKeysAndOnlyAnyKeyCloses) {
+    struct Case {
+        MessageWait wait;
+        std::string keys;  // typed; \r is Enter, \x1b Esc
+        bool answer;
+        int keysTaken, depthAfter;
+    };
+    const Case cases[] = {
+        {MessageWait::None, "", true, 0, 1},
+        {MessageWait::AnyKey, "x", true, 1, 0},
+        {MessageWait::AnyKey, "\x1b", true, 1, 0},
+        {MessageWait::RetryOrCancel, "yn\r", true, 3, 1},
+        {MessageWait::RetryOrCancel, "y\x1b", false, 2, 1},
+        {MessageWait::YesNo, "\r\x1bY", true, 3, 1},
+        {MessageWait::YesNo, "xn", false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.wait) << " " << c.keys);
+        ProgramRun run;
+        Screen& screen = run.ctx().screen;
+        const VideoMemory before = screen.cells();
+        for (const char key : c.keys)
+            run.host.keyboard.press(static_cast<std::uint8_t>(key));
+        run.host.keyboard.press('z');
+        EXPECT_EQ(
+            showMessage(screen, {10, 20, 3, 30}, {{11, 22, "MESSAGE"}}, MessageTone::None, c.wait),
+            c.answer);
+        EXPECT_EQ(run.host.keyboard.keysTaken(), c.keysTaken);
+        EXPECT_EQ(screen.windowDepth(), c.depthAfter);
+        if (c.depthAfter == 0) {
+            EXPECT_EQ(screen.cells(), before);
+        }
+    }
+}
+
+TEST(MessageWindows, OperationIsRetriedWhileTheQuestionSaysSo) {
+    struct Case {
+        std::vector<FileError> results;  // of the operation, attempt by attempt
+        std::vector<bool> answers;       // of the question, failure by failure
+        bool done;
+        int attempts;
+    };
+    const Case cases[] = {
+        {{FileError::None}, {}, true, 1},
+        {{FileError::NotReady, FileError::DiskFull, FileError::None}, {true, true}, true, 3},
+        {{FileError::NotReady, FileError::PermissionDenied}, {true, false}, false, 2},
+    };
+    for (const Case& c : cases) {
+        std::size_t attempts = 0;
+        std::vector<FileError> asked;
+        const bool done = retryUntilDone(
+            [&](FileError error) {
+                asked.push_back(error);
+                return c.answers[asked.size() - 1];
+            },
+            [&] { return c.results[attempts++]; });
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(attempts, static_cast<std::size_t>(c.attempts));
+        const std::vector<FileError> failures(
+            c.results.begin(), c.results.begin() + static_cast<std::ptrdiff_t>(c.answers.size()));
+        EXPECT_EQ(asked, failures) << "the question is asked after every failure, with its error";
+    }
 }
 
 }  // namespace
