@@ -42,13 +42,13 @@ std::string decimalText(long long value) {
     return text;
 }
 
+// Opens in the window colours, which every later piece of the extraction is drawn in as well.
 void drawExtractionWindow(Context& ctx) {
     Screen& screen = ctx.screen;
     const ExtractState& extract = ctx.extract;
     screen.closeAllWindows();
     showFileLine(ctx, extract.savedName);
     screen.openWindow(5, 3, 16, 76);
-    screen.useWindowColours();
     screen.printAt(6, 9, "E X T R A C T I O N    P R O C E S S    I N    O P E R A T I O N");
     screen.printAt(8, 5, "From File - " + lastSixty(extract.savedName));
     screen.printAt(10, 7, "To File - " + lastSixty(extract.extractTarget));
@@ -59,7 +59,6 @@ void drawRangeForm(Context& ctx) {
     Screen& screen = ctx.screen;
     const bool ascii = asciiMode(ctx);
     const long long lastByte = lastByteOf(ctx);
-    screen.useWindowColours();
     screen.printAt(13, 14,
                    ascii ? "Enter Beginning Byte Number │ 0       │  (First byte in"
                          : "Enter Beginning Byte Number │ 00      │  (First byte in");
@@ -81,7 +80,6 @@ void drawRangeForm(Context& ctx) {
 
 void drawEndingField(Context& ctx) {
     Screen& screen = ctx.screen;
-    screen.useWindowColours();
     screen.printAt(15, 42, "┌─────────┐");
     screen.printAt(16, 17,
                    asciiMode(ctx) ? "Enter Ending Byte Number │ 0       │"
@@ -91,7 +89,6 @@ void drawEndingField(Context& ctx) {
 
 void blankEndingField(Context& ctx) {
     Screen& screen = ctx.screen;
-    screen.useWindowColours();
     screen.printAt(15, 42, std::string(11, ' '));
     screen.printAt(16, 17, std::string(36, ' '));
     screen.printAt(17, 42, std::string(11, ' '));
@@ -123,7 +120,6 @@ class ByteField {
     std::optional<long long> edit(Context& ctx) {
         Screen& screen = ctx.screen;
         for (;;) {
-            screen.useWindowColours();
             screen.showCursorAt(row_, cursor_);
             const Key key = screen.waitKey();
             if (key.is(keycode::Esc)) return std::nullopt;
@@ -143,7 +139,6 @@ class ByteField {
     char& at(int column) { return text_[static_cast<std::size_t>(column - fieldFirstCol)]; }
 
     void show(Screen& screen, int column) {
-        screen.useWindowColours();
         screen.locate(row_, column);
         screen.printCodes(std::string(1, at(column)));
     }

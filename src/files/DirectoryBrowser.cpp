@@ -147,7 +147,6 @@ void drawWindow(Context& ctx) {
     Screen& screen = ctx.screen;
     const BrowserState& b = ctx.browser;
     screen.openWindow(windowTop, windowLeft, windowHeight, windowWidth);
-    screen.useWindowColours();
     if (b.mode == BrowserMode::Files) {
         screen.printAt(6, windowLeft,
                        ctx.names.namePurpose == NamePurpose::Extract
@@ -186,7 +185,6 @@ Step showList(Context& ctx) {
         screen.printCodes(std::string(listWidth, ' '));
     }
     drawSeparator(ctx, 17);
-    screen.useWindowColours();
     screen.printAt(18, windowLeft, "║   Press 'F2' For Previous    ║");
     screen.printAt(19, windowLeft, "║  Directory, 'Esc' To Cancel  ║");
     for (int row = 1; row <= listRows && b.entryCount >= row; ++row) {

@@ -182,7 +182,6 @@ void openNameEntry(Context& ctx) {
     names.promptResult = PromptResult::Accepted;
     names.nameText.assign(12, ' ');
     screen.openWindow(6, 10, 8, 46);
-    screen.useWindowColours();
     if (names.namePurpose == NamePurpose::Create) {
         screen.printAt(7, 12, "ENTER NAME OF FILE TO CREATE AND PRESS ◄─┘");
     } else {

@@ -30,7 +30,6 @@ std::string_view promptText(NamePurpose purpose) {
 void drawPromptWindow(Context& ctx) {
     Screen& screen = ctx.screen;
     screen.openWindow(11, 2, 7, 77);
-    screen.useWindowColours();
     screen.printAt(12, 4, promptText(ctx.names.namePurpose));
     screen.locate(13, 7);
     screen.printCodes(" \xDA" + std::string(62, '\xC4') + "\xBF");  // " ┌───┐"
@@ -108,7 +107,6 @@ PromptOutcome enterField(Context& ctx) {
             // The name from the command line is taken as typed, once: a load that fails on it
             // comes back to a field the user can type in.
             ctx.shell.commandLinePending = false;
-            ctx.screen.useWindowColours();
             ctx.screen.hideCursor();
             ctx.screen.locate(14, 10);
             ctx.screen.printCodes(names.fileName);

@@ -36,7 +36,6 @@ void drawPrompt(Context& ctx) {
     Screen& screen = ctx.screen;
     const bool ascii = asciiMode(ctx);
     screen.openWindow(9, 20, ascii ? 10 : 6, 41);
-    screen.useWindowColours();
     screen.printAt(10, 22, "  ENTER STRING TO FIND & PRESS F1");
     screen.printAt(11, 24, "       [                ]");
     if (ascii) {
@@ -56,7 +55,6 @@ void putCode(Screen& screen, int row, int column, std::uint8_t code) {
 // The character at the cursor, and in ASCII mode its three decimal digits downward below it.
 void showTyped(Context& ctx, int column, std::uint8_t c) {
     Screen& screen = ctx.screen;
-    screen.useWindowColours();
     putCode(screen, fieldRow, column, displayChar(c));
     if (!asciiMode(ctx)) return;
     const std::string digits = decimalValueText(c);
@@ -69,7 +67,6 @@ void deleteEndCharacter(Context& ctx, FindField& field) {
     if (field.count() == 0) return;
     Screen& screen = ctx.screen;
     const int column = 31 + field.count();
-    screen.useWindowColours();
     const int lastRow = asciiMode(ctx) ? fieldRow + 3 : fieldRow;
     for (int row = fieldRow; row <= lastRow; ++row)
         putCode(screen, row, column, ' ');
@@ -117,7 +114,6 @@ Entry enterString(Context& ctx) {
     FindField field;
     std::optional<Key> pending;
     for (;;) {
-        screen.useWindowColours();
         screen.showCursorAt(fieldRow, field.cursorCol);
         const Key key = pending ? *pending : screen.waitKey();
         pending.reset();

@@ -94,7 +94,6 @@ std::optional<long long> validValue(Context& ctx, const PositionField& field) {
 void drawRangeWindow(Context& ctx) {
     Screen& screen = ctx.screen;
     screen.openWindow(10, 10, 6, 63);
-    screen.useWindowColours();
     screen.printAt(startRow, 11,
                    hexMode(ctx) ? " ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 00       "
                                 : " ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 0        ");
@@ -118,10 +117,8 @@ std::optional<ByteRange> enterRange(Context& ctx) {
     PositionField* active = &start;
     ByteRange range;
     for (;;) {
-        screen.useWindowColours();
         screen.showCursorAt(active->row, active->cursorColumn);
         const Key key = screen.waitKey();
-        screen.useWindowColours();
         if (key.is(keycode::Esc)) {
             screen.closeAllWindows();
             return std::nullopt;

@@ -49,7 +49,6 @@ void drawMenuWindow(Context& ctx) {
     Screen& screen = ctx.screen;
     const bool colour = ctx.colours.colourDisplay;
     screen.openWindow(7, 30, colour ? 12 : 10, 30);
-    screen.useWindowColours();
     screen.printAt(9, 32, "  F1 = View/Edit/Extract  ");
     screen.printAt(10, 32, "       Existing File      ");
     screen.printAt(12, 32, "  F2 = Create New File    ");

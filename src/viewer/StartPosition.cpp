@@ -35,7 +35,6 @@ void drawPrompt(Context& ctx, bool hex) {
     Screen& screen = ctx.screen;
     Viewing& viewing = ctx.viewing;
     screen.openWindow(10, 10, 5, 54);
-    screen.useWindowColours();
     screen.printAt(11, 11,
                    hex ? " ENTER STARTING BYTE POSITION WITHIN FILE: 00       "
                        : " ENTER STARTING BYTE POSITION WITHIN FILE: 0        ");
@@ -57,10 +56,8 @@ StartOutcome startPositionPrompt(Context& ctx) {
     PositionField entry{
         hex, fieldRow, fieldFirstColumn, hex ? 59 : 60, hex ? "00     " : "0      ", hex ? 56 : 55};
     for (;;) {
-        screen.useWindowColours();
         screen.showCursorAt(fieldRow, entry.cursorColumn);
         const Key key = screen.waitKey();
-        screen.useWindowColours();
         if (key.is(keycode::Esc)) {
             screen.closeWindow();
             return StartOutcome::Cancelled;
