@@ -17,7 +17,7 @@ struct WindowArea {
 // One line of a message window, at its screen position.
 struct MessageLine {
     int row, column;
-    std::string_view text;
+    std::string_view text;  // UTF-8, shown as code page 437 glyphs
 };
 
 // The sound a message window opens with.
