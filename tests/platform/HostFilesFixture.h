@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/CrashGuard.h"
 #include "platform/host/FaultInjector.h"
 #include "platform/host/HostFileSystem.h"
 #include "platform/scripted/ScriptedPlatform.h"
@@ -27,7 +28,9 @@ class HostFilesTest : public ::testing::Test {
         DriveMap drives;
         drives.roots['C' - 'A'] = root;
         drives.currentDirectory = current;
-        files = std::make_unique<HostFileSystem>(std::move(drives));
+        files = std::make_unique<HostFileSystem>(
+            std::move(drives),
+            ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
     }
 
     std::filesystem::path make(const std::filesystem::path& relative,

@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/host/CrashGuard.h"
 #include "platform/host/DosNames.h"
 #include "platform/host/FaultInjector.h"
 
@@ -366,14 +365,20 @@ struct HostFileSystem::Search {
     std::size_t next = 0;
 };
 
-HostFileSystem::HostFileSystem(DriveMap drives)
-    : drives_(std::move(drives)), faults_(std::make_unique<FaultInjector>()) {}
+HostFileSystem::HostFileSystem(DriveMap drives, ReadOnlyCrashHooks crashHooks)
+    : drives_(std::move(drives)),
+      crashHooks_(crashHooks),
+      faults_(std::make_unique<FaultInjector>()) {}
 
 HostFileSystem::~HostFileSystem() {
     for (const auto& [handle, file] : files_)
         ::close(file.fd);
     for (const auto& [id, mode] : clearedModes_)
-        crashGuard::disarmReadOnly(id.device, id.inode);
+        disarm(id);
+}
+
+void HostFileSystem::disarm(FileId id) const {
+    if (crashHooks_.disarm != nullptr) crashHooks_.disarm(id.device, id.inode);
 }
 
 FaultInjector& HostFileSystem::faults() {
@@ -516,14 +521,15 @@ int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permission
         if (saved != clearedModes_.end()) {
             wanted = saved->second;
             clearedModes_.erase(saved);
-            crashGuard::disarmReadOnly(id.device, id.inode);
+            disarm(id);
         } else {
             wanted &= ~std::uint32_t{S_IWUSR};
         }
     } else {
         if (!locked) return findStatus::Found;
         clearedModes_[id] = permissions;
-        crashGuard::armReadOnly(descriptorPath(fd), id.device, id.inode, permissions);
+        if (crashHooks_.arm != nullptr)
+            crashHooks_.arm(descriptorPath(fd), id.device, id.inode, permissions);
         wanted |= S_IWUSR;
     }
     int result = ::fchmod(fd, static_cast<mode_t>(wanted));
@@ -548,7 +554,7 @@ FileError HostFileSystem::deleteFile(std::string_view name) {
     if (isLocked(*info)) return FileError::AccessError;
     if (::unlink((r.dir / *r.host).c_str()) != 0) return kindOf(errno, Access::Writing);
     clearedModes_.erase(FileId{info->device, info->inode});
-    crashGuard::disarmReadOnly(info->device, info->inode);
+    disarm(FileId{info->device, info->inode});
     return FileError::None;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,11 +17,20 @@ namespace zephyra {
 
 class FaultInjector;  // platform/host/FaultInjector.h
 
+// Told of each file whose read-only attribute the file system clears for the run, and of each one
+// given back or deleted, so that a crash can still give the attribute back: the crash guard's
+// armReadOnly and disarmReadOnly in the program. Without them nothing is told.
+struct ReadOnlyCrashHooks {
+    void (*arm)(const std::filesystem::path& file, std::uint64_t device, std::uint64_t inode,
+                mode_t savedMode) = nullptr;
+    void (*disarm)(std::uint64_t device, std::uint64_t inode) = nullptr;
+};
+
 // The DOS file services on the host's file system: drive letters mounted on host directories,
 // 8.3 names (with generated aliases) over host names, DOS attributes from host permissions.
 class HostFileSystem final : public FileSystem {
   public:
-    explicit HostFileSystem(DriveMap drives);
+    explicit HostFileSystem(DriveMap drives, ReadOnlyCrashHooks crashHooks = {});
     ~HostFileSystem() override;
     HostFileSystem(const HostFileSystem&) = delete;
     HostFileSystem& operator=(const HostFileSystem&) = delete;
@@ -72,8 +83,10 @@ class HostFileSystem final : public FileSystem {
     // identity and permission bits are given.
     int changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes);
     int nextSearchEntry(DirEntry& entry);
+    void disarm(FileId id) const;
 
     DriveMap drives_;
+    ReadOnlyCrashHooks crashHooks_;
     std::unique_ptr<FaultInjector> faults_;
     std::unique_ptr<Search> search_;  // the one directory search in progress
     std::map<FileHandle, OpenFile> files_;

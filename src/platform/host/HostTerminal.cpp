@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/CrashGuard.h"
 #include "platform/host/TerminalType.h"
 
 namespace zephyra {
@@ -97,14 +96,15 @@ bool SignalPipe::takeResize() {
     return resized;
 }
 
-HostTerminal::HostTerminal(const TerminalModes& modes) {
+HostTerminal::HostTerminal(const TerminalModes& modes, TerminalCrashHooks crashHooks)
+    : crashHooks_(crashHooks) {
     const char* term = std::getenv("TERM");
     linuxConsole_ = term != nullptr && std::string_view(term).starts_with("linux");
     if (std::string problem = loadTerminalType(); !problem.empty())
         throw std::runtime_error(std::move(problem));
     description_ = TerminalDescription::ofLoadedTerminal();
     const TerminalSize size = this->size();
-    crashGuard::keepTerminal(modes.saved(), resetBytes(size.rows));
+    crashHooks_.keep(modes.saved(), resetBytes(size.rows));
     announceInput();
     std::string start = description_.enterAlternate;
     // The answers come while the first screen is drawn and are read with the keys; nothing
@@ -126,7 +126,7 @@ TerminalSize HostTerminal::size() const {
 }
 
 void HostTerminal::noteSize(int rows) {
-    crashGuard::resetTerminalWith(resetBytes(rows));
+    crashHooks_.resetWith(resetBytes(rows));
 }
 
 // What gives the terminal back after a crash: its own attributes, the whole terminal to scroll,
@@ -164,7 +164,7 @@ bool HostTerminal::takeEvents() {
 }
 
 HostTerminal::~HostTerminal() {
-    crashGuard::releaseTerminal();
+    crashHooks_.release();
     if (inputAnnounced_) ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_);
     sigaction(SIGIO, &previousIoAction_, nullptr);
     writeRaw(description_.leaveAlternate);

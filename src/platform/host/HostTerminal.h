@@ -1,5 +1,7 @@
 #pragma once
 
+#include <termios.h>
+
 #include <csignal>
 #include <string>
 #include <string_view>
@@ -36,6 +38,16 @@ class SignalPipe {
     int endSignal_ = 0;
 };
 
+// Told what gives the terminal back should the program crash: its modes and the bytes that reset
+// it when it is taken over, new bytes at each new size, and that there is nothing to give back once
+// it has been given back: the crash guard's keepTerminal, resetTerminalWith and releaseTerminal in
+// the program.
+struct TerminalCrashHooks {
+    void (*keep)(const struct termios& saved, std::string_view reset);
+    void (*resetWith)(std::string_view reset);
+    void (*release)();
+};
+
 struct TerminalSize {
     int rows = 0;
     int columns = 0;
@@ -46,7 +58,7 @@ struct TerminalSize {
 // put back as it was when the object goes, whichever way the program ends.
 class HostTerminal {
   public:
-    explicit HostTerminal(const TerminalModes& modes);
+    HostTerminal(const TerminalModes& modes, TerminalCrashHooks crashHooks);
     ~HostTerminal();
     HostTerminal(const HostTerminal&) = delete;
     HostTerminal& operator=(const HostTerminal&) = delete;
@@ -71,6 +83,7 @@ class HostTerminal {
     void announceInput();
     std::string resetBytes(int rows) const;
 
+    TerminalCrashHooks crashHooks_;
     SignalPipe signals_;
     TerminalDescription description_;
     bool linuxConsole_ = false;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/Cp437.h"
+#include "platform/host/CrashGuard.h"
 
 namespace zephyra::scripted {
 
@@ -127,7 +128,9 @@ std::filesystem::path ScriptedPlatform::writeFile(char letter,
 }
 
 HostFileSystem& ScriptedPlatform::files() {
-    if (!files_) files_ = std::make_unique<HostFileSystem>(driveMap_);
+    if (!files_)
+        files_ = std::make_unique<HostFileSystem>(
+            driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
     return *files_;
 }
 
