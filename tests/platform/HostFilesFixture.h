@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/host/CrashGuard.h"
-#include "platform/host/FaultInjector.h"
 #include "platform/host/HostFileSystem.h"
+#include "platform/scripted/FaultInjector.h"
 #include "platform/scripted/ScriptedPlatform.h"
 
 namespace zephyra {
@@ -28,9 +28,9 @@ class HostFilesTest : public ::testing::Test {
         DriveMap drives;
         drives.roots['C' - 'A'] = root;
         drives.currentDirectory = current;
-        files = std::make_unique<HostFileSystem>(
+        files = std::make_unique<FaultInjectingFileSystem>(std::make_unique<HostFileSystem>(
             std::move(drives),
-            ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+            ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly}));
     }
 
     std::filesystem::path make(const std::filesystem::path& relative,
@@ -80,7 +80,7 @@ class HostFilesTest : public ::testing::Test {
     scripted::TempDir temp;
     const std::filesystem::path root = temp.path() / "c";
     const std::filesystem::path current = temp.path() / "cwd";
-    std::unique_ptr<HostFileSystem> files;
+    std::unique_ptr<FaultInjectingFileSystem> files;
 };
 
 }  // namespace zephyra

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/host/DosNames.h"
-#include "platform/host/FaultInjector.h"
 
 namespace zephyra {
 
@@ -325,39 +324,12 @@ int searchStatus(const Resolved& r) {
     return searchStatus(r.error);
 }
 
-// An injected file error kind as a directory search reports it.
-int searchStatus(FileError kind) {
-    switch (kind) {
-        case FileError::PathNotFound:
-            return findStatus::PathNotFound;
-        case FileError::NotFound:
-            return findStatus::FileNotFound;
-        default:
-            return findStatus::NotReady;
-    }
-}
-
-// An injected file error kind as the attribute change reports it.
-int attributeStatus(FileError kind) {
-    switch (kind) {
-        case FileError::PathNotFound:
-            return findStatus::PathNotFound;
-        case FileError::NotFound:
-            return findStatus::FileNotFound;
-        case FileError::NotReady:
-            return findStatus::NotReady;
-        default:
-            return findStatus::AccessDenied;
-    }
-}
-
 }  // namespace
 
 // One directory read by find first and continued by find next: the names are read and sorted at
 // once, each entry is looked at only when its turn comes.
 struct HostFileSystem::Search {
     fs::path dir, root;  // the directory searched and its drive's
-    std::string searchPath;
     std::string pattern;
     int searchAttr = 0;
     std::size_t dotsLeft = 0;   // "." and ".." still to come in a subdirectory
@@ -366,9 +338,7 @@ struct HostFileSystem::Search {
 };
 
 HostFileSystem::HostFileSystem(DriveMap drives, ReadOnlyCrashHooks crashHooks)
-    : drives_(std::move(drives)),
-      crashHooks_(crashHooks),
-      faults_(std::make_unique<FaultInjector>()) {}
+    : drives_(std::move(drives)), crashHooks_(crashHooks) {}
 
 HostFileSystem::~HostFileSystem() {
     for (const auto& [handle, file] : files_)
@@ -381,19 +351,12 @@ void HostFileSystem::disarm(FileId id) const {
     if (crashHooks_.disarm != nullptr) crashHooks_.disarm(id.device, id.inode);
 }
 
-FaultInjector& HostFileSystem::faults() {
-    return *faults_;
-}
-
 int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) {
     if (searchPath.empty()) {
         if (!search_) return findStatus::NoMoreEntries;
-        if (auto fault = faults_->take(FileOp::DirRead, search_->searchPath))
-            return searchStatus(*fault);
         return nextSearchEntry(entry);
     }
     search_.reset();
-    if (auto fault = faults_->take(FileOp::DirRead, searchPath)) return searchStatus(*fault);
 
     // The directory ends at the last "\\" or after the drive letter; the pattern follows it.
     std::size_t patternStart = searchPath.rfind('\\');
@@ -413,7 +376,6 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
     if (search->listing.dirFd < 0) return searchStatus(errno);
     search->dir = dir.dir;
     search->root = dir.root;
-    search->searchPath = searchPath;
     search->pattern = pattern;
     search->searchAttr = searchAttr;
     const bool wildcard = dosNames::hasWildcard(pattern);
@@ -464,7 +426,6 @@ int HostFileSystem::nextSearchEntry(DirEntry& entry) {
 }
 
 int HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
-    if (auto fault = faults_->take(FileOp::SetAttr, name)) return attributeStatus(*fault);
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) {
         return r.fault == PathFault::Unreadable ? searchStatus(r.error) : findStatus::PathNotFound;
@@ -480,7 +441,6 @@ int HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
 
 int HostFileSystem::setFileAttributes(std::string_view name, int attributes,
                                       const FileIdentity& expected) {
-    if (auto fault = faults_->take(FileOp::SetAttr, name)) return attributeStatus(*fault);
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) {
         return r.fault == PathFault::Unreadable ? searchStatus(r.error) : findStatus::PathNotFound;
@@ -492,7 +452,6 @@ int HostFileSystem::setFileAttributes(std::string_view name, int attributes,
 int HostFileSystem::setFileAttributes(FileHandle file, int attributes) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return findStatus::FileNotFound;
-    if (auto fault = faults_->take(FileOp::SetAttr, f->name)) return attributeStatus(*fault);
     struct stat st {};
     if (::fstat(f->fd, &st) != 0) return findStatus::NotReady;
     return changeAttributes(f->fd, FileId{st.st_dev, st.st_ino}, st.st_mode & 07777, attributes);
@@ -544,7 +503,6 @@ int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permission
 }
 
 FileError HostFileSystem::deleteFile(std::string_view name) {
-    if (auto fault = faults_->take(FileOp::Delete, name)) return *fault;
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) return kindOf(r);
     // Only ordinary files are deleted: directories, hidden and system entries are not seen.
@@ -559,7 +517,6 @@ FileError HostFileSystem::deleteFile(std::string_view name) {
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode) {
-    if (auto fault = faults_->take(FileOp::Open, name)) return {0, *fault};
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) return {0, kindOf(r)};
     if (r.last.empty()) return {0, FileError::AccessError};
@@ -606,11 +563,10 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode
         writable = false;
     }
     if (o.fd < 0) return {0, o.error != 0 ? kindOf(o.error, access) : FileError::AccessError};
-    return {addOpenFile(OpenFile{o.fd, std::string(name), r.dir, path, writable}), FileError::None};
+    return {addOpenFile(OpenFile{o.fd, r.dir, path, writable}), FileError::None};
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view name, const FileIdentity& expected) {
-    if (auto fault = faults_->take(FileOp::Open, name)) return {0, *fault};
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) return {0, kindOf(r)};
     if (r.last.empty() || !r.host) return {0, FileError::NotFound};
@@ -625,7 +581,7 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, const FileIde
         ::close(o.fd);
         return {0, FileError::NotFound};
     }
-    return {addOpenFile(OpenFile{o.fd, std::string(name), r.dir, path, false}), FileError::None};
+    return {addOpenFile(OpenFile{o.fd, r.dir, path, false}), FileError::None};
 }
 
 FileHandle HostFileSystem::addOpenFile(OpenFile file) {
@@ -639,7 +595,6 @@ FileError HostFileSystem::allowWriting(FileHandle file) {
     if (found == files_.end()) return FileError::NotReady;
     OpenFile& f = found->second;
     if (f.writable) return FileError::None;
-    if (auto fault = faults_->take(FileOp::Open, f.name)) return *fault;
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) return kindOf(errno, Access::Reading);
     // Read-only holds for every user, the superuser too.
@@ -668,7 +623,6 @@ const HostFileSystem::OpenFile* HostFileSystem::openFile(FileHandle file) const 
 FileResult<std::uint64_t> HostFileSystem::length(FileHandle file) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return {0, FileError::NotReady};
-    if (auto fault = faults_->take(FileOp::Length, f->name)) return {0, *fault};
     struct stat st {};
     if (::fstat(f->fd, &st) != 0) return {0, kindOf(errno, Access::Reading)};
     return {static_cast<std::uint64_t>(st.st_size), FileError::None};
@@ -677,7 +631,6 @@ FileResult<std::uint64_t> HostFileSystem::length(FileHandle file) {
 FileError HostFileSystem::seek(FileHandle file, std::uint64_t offset) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
-    if (auto fault = faults_->take(FileOp::Seek, f->name)) return *fault;
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return FileError::AccessError;
     }
@@ -690,7 +643,6 @@ FileError HostFileSystem::seek(FileHandle file, std::uint64_t offset) {
 FileResult<std::size_t> HostFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return {0, FileError::NotReady};
-    if (auto fault = faults_->take(FileOp::Read, f->name)) return {0, *fault};
     std::size_t done = 0;
     while (done < buffer.size()) {
         const ssize_t n = ::read(f->fd, buffer.data() + done, buffer.size() - done);
@@ -707,13 +659,10 @@ FileResult<std::size_t> HostFileSystem::read(FileHandle file, std::span<std::uin
 FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
-    if (auto fault = faults_->take(FileOp::Write, f->name)) return *fault;
     if (!f->writable) return FileError::PermissionDenied;
-    const std::size_t allowed =
-        std::min(bytes.size(), faults_->takeShortWrite(f->name).value_or(bytes.size()));
     std::size_t done = 0;
-    while (done < allowed) {
-        const ssize_t n = ::write(f->fd, bytes.data() + done, allowed - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(f->fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return kindOf(errno, Access::Writing);
@@ -721,13 +670,12 @@ FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> b
         if (n == 0) return FileError::DiskFull;
         done += static_cast<std::size_t>(n);
     }
-    return done < bytes.size() ? FileError::DiskFull : FileError::None;
+    return FileError::None;
 }
 
 FileError HostFileSystem::flush(FileHandle file) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
-    if (auto fault = faults_->take(FileOp::Flush, f->name)) return *fault;
     if (::fsync(f->fd) != 0) return kindOf(errno, Access::Writing);
     const int dirFd = ::open(f->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return kindOf(errno, Access::Reading);

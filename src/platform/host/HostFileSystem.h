@@ -15,8 +15,6 @@
 
 namespace zephyra {
 
-class FaultInjector;  // platform/host/FaultInjector.h
-
 // Told of each file whose read-only attribute the file system clears for the run, and of each one
 // given back or deleted, so that a crash can still give the attribute back: the crash guard's
 // armReadOnly and disarmReadOnly in the program. Without them nothing is told.
@@ -34,8 +32,6 @@ class HostFileSystem final : public FileSystem {
     ~HostFileSystem() override;
     HostFileSystem(const HostFileSystem&) = delete;
     HostFileSystem& operator=(const HostFileSystem&) = delete;
-
-    FaultInjector& faults();  // reachable only from tests
 
     int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
     int setFileAttributes(std::string_view name, int attributes) override;
@@ -60,7 +56,6 @@ class HostFileSystem final : public FileSystem {
   private:
     struct OpenFile {
         int fd;
-        std::string name;            // the DOS name it was opened by, for the fault injector
         std::filesystem::path dir;   // the host directory that holds it, flushed with it
         std::filesystem::path path;  // its host path when it was opened
         // Opened for reading only (asked so, or because the host refused writing): every write
@@ -87,7 +82,6 @@ class HostFileSystem final : public FileSystem {
 
     DriveMap drives_;
     ReadOnlyCrashHooks crashHooks_;
-    std::unique_ptr<FaultInjector> faults_;
     std::unique_ptr<Search> search_;  // the one directory search in progress
     std::map<FileHandle, OpenFile> files_;
     FileHandle nextHandle_ = 5;  // after the five standard handles, as DOS numbers them

@@ -10,6 +10,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/host/CrashGuard.h"
+#include "platform/host/HostFileSystem.h"
 
 namespace zephyra::scripted {
 
@@ -127,10 +128,10 @@ std::filesystem::path ScriptedPlatform::writeFile(char letter,
     return target;
 }
 
-HostFileSystem& ScriptedPlatform::files() {
+FaultInjectingFileSystem& ScriptedPlatform::files() {
     if (!files_)
-        files_ = std::make_unique<HostFileSystem>(
-            driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+        files_ = std::make_unique<FaultInjectingFileSystem>(std::make_unique<HostFileSystem>(
+            driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly}));
     return *files_;
 }
 
