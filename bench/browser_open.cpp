@@ -20,7 +20,7 @@
 #include "BenchHost.h"
 #include "context/Context.h"
 #include "files/DirectoryBrowser.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 #include "shell/ColourSettings.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "BenchHost.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 
 namespace {
 

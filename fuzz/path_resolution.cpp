@@ -17,8 +17,8 @@
 #include <tuple>
 
 #include "FuzzCheck.h"
-#include "platform/host/DosNames.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/DosNames.h"
+#include "platform/disk/HostFileSystem.h"
 
 namespace fs = std::filesystem;
 using namespace zephyra;

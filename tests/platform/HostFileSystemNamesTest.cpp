@@ -3,7 +3,7 @@
 #include <random>
 
 #include "HostFilesFixture.h"
-#include "platform/host/DosNames.h"
+#include "platform/disk/DosNames.h"
 
 namespace zephyra {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/disk/HostFileSystem.h"
 #include "platform/host/CrashGuard.h"
-#include "platform/host/HostFileSystem.h"
 #include "platform/scripted/FaultInjector.h"
 #include "platform/scripted/ScriptedPlatform.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host/DosNames.h"
+#include "platform/disk/DosNames.h"
 
 namespace zephyra {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "platform/Cp437.h"
+#include "platform/disk/HostFileSystem.h"
 #include "platform/host/CrashGuard.h"
-#include "platform/host/HostFileSystem.h"
 
 namespace zephyra::scripted {
 

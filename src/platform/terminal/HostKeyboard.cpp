@@ -1,4 +1,4 @@
-#include "platform/host/HostKeyboard.h"
+#include "platform/terminal/HostKeyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "platform/HostSignal.h"
-#include "platform/host/TerminalDescription.h"
+#include "platform/terminal/TerminalDescription.h"
 
 namespace zephyra {
 

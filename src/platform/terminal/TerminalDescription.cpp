@@ -1,4 +1,4 @@
-#include "platform/host/TerminalDescription.h"
+#include "platform/terminal/TerminalDescription.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/DosNames.h"
+#include "platform/disk/DosNames.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/host/HostTerminal.h"
+#include "platform/terminal/HostTerminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/TerminalType.h"
+#include "platform/terminal/TerminalType.h"
 
 namespace zephyra {
 

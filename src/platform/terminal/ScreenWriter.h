@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/VideoMemory.h"
-#include "platform/host/TerminalDescription.h"
+#include "platform/terminal/TerminalDescription.h"
 
 namespace zephyra {
 

@@ -1,4 +1,4 @@
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/host/DosNames.h"
+#include "platform/disk/DosNames.h"
 
 namespace zephyra {
 

@@ -1,4 +1,4 @@
-#include "platform/host/ScreenWriter.h"
+#include "platform/terminal/ScreenWriter.h"
 
 #include <algorithm>
 #include <vector>

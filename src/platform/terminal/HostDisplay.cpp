@@ -1,4 +1,4 @@
-#include "platform/host/HostDisplay.h"
+#include "platform/terminal/HostDisplay.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Cp437.h"
-#include "platform/host/GlyphFallback.h"
+#include "platform/terminal/GlyphFallback.h"
 
 namespace zephyra {
 

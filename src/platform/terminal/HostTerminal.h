@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/TerminalDescription.h"
-#include "platform/host/TerminalModes.h"
+#include "platform/terminal/TerminalDescription.h"
+#include "platform/terminal/TerminalModes.h"
 
 namespace zephyra {
 

@@ -1,4 +1,4 @@
-#include "platform/host/CellStyle.h"
+#include "platform/terminal/CellStyle.h"
 
 namespace zephyra {
 

@@ -1,4 +1,4 @@
-#include "platform/host/GlyphFallback.h"
+#include "platform/terminal/GlyphFallback.h"
 
 #include <string_view>
 
