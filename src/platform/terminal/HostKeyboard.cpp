@@ -70,7 +70,8 @@ void HostKeyboard::readInput() {
 
 Key HostKeyboard::poll() {
     // Polled once a printed row: with nothing come since the last look, the system is not asked.
-    if (!decoder_.hasKey() && decoder_.msToDeadline() < 0 && !terminal_.takeEvents()) return Key{};
+    if (!decoder_.hasKey() && decoder_.msToDeadline() < 0 && !terminal_.signals().takeEvents())
+        return Key{};
     checkSignals();
     readInput();
     return decoder_.take();

@@ -5,38 +5,12 @@
 #include <csignal>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "platform/terminal/SignalPipe.h"
 #include "platform/terminal/TerminalDescription.h"
 #include "platform/terminal/TerminalModes.h"
 
 namespace zephyra {
-
-// The signals that reach the program while it runs: SIGTERM, SIGHUP, SIGINT and every other one
-// that would end it ask it to end, SIGWINCH says the terminal changed its size. The handlers only
-// write the signal number into a pipe, which the keyboard wait watches, so nothing happens inside a
-// handler.
-class SignalPipe {
-  public:
-    SignalPipe();
-    ~SignalPipe();
-    SignalPipe(const SignalPipe&) = delete;
-    SignalPipe& operator=(const SignalPipe&) = delete;
-
-    int readEnd() const { return fds_[0]; }
-    // Reads every signal that arrived since the last call; true when a resize was among them.
-    bool drain();
-    // Whether the size changed since the last call (for the display, which redraws).
-    bool takeResize();
-    int endSignal() const { return endSignal_; }  // 0, or the signal that asks to end
-
-  private:
-    int fds_[2] = {-1, -1};
-    std::vector<std::pair<int, struct sigaction>> previous_;
-    bool resized_ = false;
-    int endSignal_ = 0;
-};
 
 // Told what gives the terminal back should the program crash: its modes and the bytes that reset
 // it when it is taken over, new bytes at each new size, and that there is nothing to give back once
@@ -73,23 +47,16 @@ class HostTerminal {
     bool linuxConsole() const { return linuxConsole_; }
     // Bytes for the terminal, sent at once.
     void writeRaw(std::string_view bytes);
-    // Whether input or a signal may have arrived since the last call (always, when the terminal
-    // does not announce its input).
-    bool takeEvents();
     // Whether the terminal was asked for its background colour and its device attributes.
     bool asked() const { return asked_; }
 
   private:
-    void announceInput();
     std::string resetBytes(int rows) const;
 
     TerminalCrashHooks crashHooks_;
     SignalPipe signals_;
     TerminalDescription description_;
     bool linuxConsole_ = false;
-    bool inputAnnounced_ = false;
-    int inputFlags_ = -1;
-    struct sigaction previousIoAction_ {};
     bool asked_ = false;
 };
 
