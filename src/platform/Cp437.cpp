@@ -10,38 +10,20 @@ namespace {
 
 // The glyph of every code, as UTF-8. Codes 0 and 255 show as blanks.
 constexpr const char* glyphs[256] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•",
-    "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨",
-    "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-    " ", "!", "\"", "#", "$", "%", "&", "'",
-    "(", ")", "*", "+", ",", "-", ".", "/",
-    "0", "1", "2", "3", "4", "5", "6", "7",
-    "8", "9", ":", ";", "<", "=", ">", "?",
-    "@", "A", "B", "C", "D", "E", "F", "G",
-    "H", "I", "J", "K", "L", "M", "N", "O",
-    "P", "Q", "R", "S", "T", "U", "V", "W",
-    "X", "Y", "Z", "[", "\\", "]", "^", "_",
-    "`", "a", "b", "c", "d", "e", "f", "g",
-    "h", "i", "j", "k", "l", "m", "n", "o",
-    "p", "q", "r", "s", "t", "u", "v", "w",
-    "x", "y", "z", "{", "|", "}", "~", "⌂",
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç",
-    "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù",
-    "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º",
-    "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖",
-    "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟",
-    "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫",
-    "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ",
-    "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈",
-    "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",  "►",  "◄", "↕",
+    "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼", " ", "!", "\"", "#",  "$", "%",
+    "&", "'", "(", ")", "*", "+", ",", "-", ".", "/", "0", "1", "2", "3", "4", "5",  "6",  "7", "8",
+    "9", ":", ";", "<", "=", ">", "?", "@", "A", "B", "C", "D", "E", "F", "G", "H",  "I",  "J", "K",
+    "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[",  "\\", "]", "^",
+    "_", "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n",  "o",  "p", "q",
+    "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂", "Ç", "ü",  "é",  "â", "ä",
+    "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å", "É", "æ", "Æ", "ô", "ö",  "ò",  "û", "ù",
+    "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ", "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º",  "¿",  "⌐", "¬",
+    "½", "¼", "¡", "«", "»", "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║",  "╗",  "╝", "╜",
+    "╛", "┐", "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═",  "╬",  "╧", "╨",
+    "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀", "α",  "ß",  "Γ", "π",
+    "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩", "≡", "±", "≥", "≤",  "⌠",  "⌡", "÷",
+    "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
 };
 
 char32_t decodeOne(std::string_view text, std::size_t& at) {
@@ -60,9 +42,8 @@ const std::vector<std::pair<char32_t, std::uint8_t>>& reverseTable() {
     static const auto table = [] {
         std::vector<std::pair<char32_t, std::uint8_t>> entries;
         for (int code = 1; code < 255; ++code) {
-            const std::string_view glyph = glyphs[code];
-            std::size_t at = 0;
-            entries.emplace_back(decodeOne(glyph, at), static_cast<std::uint8_t>(code));
+            const auto c = static_cast<std::uint8_t>(code);
+            entries.emplace_back(cp437CodePoint(c), c);
         }
         std::sort(entries.begin(), entries.end());
         return entries;
@@ -72,7 +53,14 @@ const std::vector<std::pair<char32_t, std::uint8_t>>& reverseTable() {
 
 }  // namespace
 
-std::string_view cp437Glyph(std::uint8_t code) { return glyphs[code]; }
+std::string_view cp437Glyph(std::uint8_t code) {
+    return glyphs[code];
+}
+
+char32_t cp437CodePoint(std::uint8_t code) {
+    std::size_t at = 0;
+    return decodeOne(glyphs[code], at);
+}
 
 int cp437FromCodePoint(char32_t codePoint) {
     if (codePoint < 0x80) return static_cast<int>(codePoint);
@@ -95,7 +83,8 @@ std::string cp437FromUtf8(std::string_view text) {
 
 std::string utf8FromCp437(std::string_view codes) {
     std::string text;
-    for (const char code : codes) text += glyphs[static_cast<unsigned char>(code)];
+    for (const char code : codes)
+        text += glyphs[static_cast<unsigned char>(code)];
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/VideoMemory.h"
+#include "platform/terminal/GlyphFallback.h"
 #include "platform/terminal/TerminalDescription.h"
 
 namespace zephyra {
@@ -20,16 +21,6 @@ struct TermStyle {
     bool reverse : 1 = false;
     friend constexpr bool operator==(const TermStyle&, const TermStyle&) = default;
 };
-
-// What a character code is sent as: its bytes in the locale's encoding, or a character of the
-// terminal's line-drawing set. A blank is a single space.
-struct Glyph {
-    std::array<char, 4> bytes{' '};
-    std::uint8_t length = 1;
-    bool lineDrawing = false;
-    bool blank() const { return length == 1 && bytes[0] == ' ' && !lineDrawing; }
-};
-using GlyphTable = std::array<Glyph, 256>;
 
 // One cell as the terminal is to show it: a glyph of the table and its style.
 struct TermCell {
