@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/Cp437.h"
-#include "platform/terminal/CellStyle.h"
 #include "platform/terminal/GlyphFallback.h"
+#include "platform/terminal/TermStyle.h"
 
 namespace zephyra {
 namespace {

@@ -33,13 +33,9 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
     defaultBlackPossible_ = depth_ != ColourDepth::Monochrome && !description.ownColours.empty();
     const bool blink = !description.blink.empty();
     for (int attr = 0; attr < 256; ++attr) {
-        const CellStyle cell = cellStyle(static_cast<std::uint8_t>(attr), depth_);
         TermStyle& style = styles_[static_cast<std::size_t>(attr)];
-        style.fore = static_cast<std::int8_t>(cell.fore);
-        style.back = static_cast<std::int8_t>(cell.back);
-        style.bold = cell.bold;
-        style.blink = cell.blink && blink;
-        style.reverse = cell.reverse;
+        style = cellStyle(static_cast<std::uint8_t>(attr), depth_);
+        style.blink = style.blink && blink;
         TermStyle& onBlack = onDefaultBlack_[static_cast<std::size_t>(attr)];
         onBlack = style;
         if (defaultBlackPossible_ && onBlack.back == 0) onBlack.back = -1;

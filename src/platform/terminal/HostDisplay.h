@@ -3,7 +3,6 @@
 #include <array>
 
 #include "platform/Platform.h"
-#include "platform/terminal/CellStyle.h"
 #include "platform/terminal/HostTerminal.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/ScreenWriter.h"

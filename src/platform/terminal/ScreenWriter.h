@@ -7,20 +7,10 @@
 
 #include "platform/VideoMemory.h"
 #include "platform/terminal/GlyphFallback.h"
+#include "platform/terminal/TermStyle.h"
 #include "platform/terminal/TerminalDescription.h"
 
 namespace zephyra {
-
-// A terminal's own attributes for a cell: ANSI colour numbers, -1 for the terminal's own colour.
-struct TermStyle {
-    std::int8_t fore = -1;
-    std::int8_t back = -1;
-    // A frame holds many cells, and a few copies of a frame are made for each one sent.
-    bool bold : 1 = false;
-    bool blink : 1 = false;
-    bool reverse : 1 = false;
-    friend constexpr bool operator==(const TermStyle&, const TermStyle&) = default;
-};
 
 // One cell as the terminal is to show it: a glyph of the table and its style.
 struct TermCell {
