@@ -1,6 +1,5 @@
 #include "platform/terminal/HostDisplay.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/terminal/GlyphFallback.h"
@@ -10,9 +9,8 @@ namespace zephyra {
 namespace {
 
 ColourDepth chooseDepth(const TerminalDescription& terminal, bool forceMonochrome) {
-    const char* noColour = std::getenv("NO_COLOR");
-    if (forceMonochrome || (noColour != nullptr && *noColour != '\0') ||
-        terminal.foreground.empty() || terminal.background.empty())
+    if (forceMonochrome || terminal.quirks.noColour || terminal.foreground.empty() ||
+        terminal.background.empty())
         return ColourDepth::Monochrome;
     if (terminal.colours >= 16) return ColourDepth::Sixteen;
     if (terminal.colours >= 8) return ColourDepth::Eight;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -14,8 +13,6 @@ namespace zephyra {
 
 HostTerminal::HostTerminal(const TerminalModes& modes, TerminalCrashHooks crashHooks)
     : crashHooks_(crashHooks) {
-    const char* term = std::getenv("TERM");
-    linuxConsole_ = term != nullptr && std::string_view(term).starts_with("linux");
     if (std::string problem = loadTerminalType(); !problem.empty())
         throw std::runtime_error(std::move(problem));
     description_ = TerminalDescription::ofLoadedTerminal();
@@ -25,7 +22,7 @@ HostTerminal::HostTerminal(const TerminalModes& modes, TerminalCrashHooks crashH
     std::string start = description_.enterAlternate;
     // The answers come while the first screen is drawn and are read with the keys; nothing
     // waits for them. The Linux console cannot report its colours and would show the question.
-    if (!linuxConsole_) {
+    if (!description_.quirks.linuxConsole) {
         start += "\x1b]11;?\x1b\\\x1b[c";
         asked_ = true;
     }

@@ -43,8 +43,6 @@ class HostTerminal {
     // The terminal has this many rows now, which a crash gives back to scrolling.
     void noteSize(int rows);
     void bell();
-    // The Linux console, which lets the program set the pitch and length of its bell.
-    bool linuxConsole() const { return linuxConsole_; }
     // Bytes for the terminal, sent at once.
     void writeRaw(std::string_view bytes);
     // Whether the terminal was asked for its background colour and its device attributes.
@@ -56,7 +54,6 @@ class HostTerminal {
     TerminalCrashHooks crashHooks_;
     SignalPipe signals_;
     TerminalDescription description_;
-    bool linuxConsole_ = false;
     bool asked_ = false;
 };
 

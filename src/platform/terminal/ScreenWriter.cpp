@@ -74,11 +74,6 @@ ScreenWriter::ScreenWriter(const TerminalDescription& description, const GlyphTa
         blanks_[code] = glyphs_[code].blank();
     usesLineDrawing_ =
         std::any_of(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) { return g.lineDrawing; });
-    // The terminal's own colours one at a time, where its reset of both is the usual pair.
-    if (d_.ownColours == "\x1b[39;49m") {
-        ownForeground_ = "\x1b[39m";
-        ownBackground_ = "\x1b[49m";
-    }
     shown_.region = {0, rows_ - 1};
     // Attribute changes are weighed several ways for each one sent: the colours are ready made.
     for (int colour = 0; colour < 16; ++colour) {
@@ -546,19 +541,20 @@ void ScreenWriter::setStyle(const TermStyle& style, bool lineDrawing, State& sta
         if ((foreToOwn || backToOwn) && d_.ownColours.empty()) return false;
         bool foreSet = style.fore == from.fore;
         bool backSet = style.back == from.back;
-        if ((foreToOwn || backToOwn) && (ownForeground_.empty() || (foreToOwn && backToOwn))) {
+        if ((foreToOwn || backToOwn) &&
+            (d_.quirks.ownForeground.empty() || (foreToOwn && backToOwn))) {
             pieces.push_back(d_.ownColours);
             foreSet = foreToOwn || style.fore < 0;
             backSet = backToOwn || style.back < 0;
         }
         if (!foreSet) {
             pieces.push_back(style.fore < 0
-                                 ? ownForeground_
+                                 ? d_.quirks.ownForeground
                                  : foregrounds_[static_cast<std::size_t>(style.fore & 15)]);
         }
         if (!backSet) {
             pieces.push_back(style.back < 0
-                                 ? ownBackground_
+                                 ? d_.quirks.ownBackground
                                  : backgrounds_[static_cast<std::size_t>(style.back & 15)]);
         }
         return true;

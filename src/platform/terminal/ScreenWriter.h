@@ -96,10 +96,8 @@ class ScreenWriter {
 
     const TerminalDescription& d_;
     const GlyphTable& glyphs_;
-    std::array<bool, 256> blanks_{};  // which glyphs are blanks
-    bool usesLineDrawing_ = false;    // some glyph is in the terminal's line-drawing set
-    std::string ownForeground_;       // each of the terminal's own colours alone, when known
-    std::string ownBackground_;
+    std::array<bool, 256> blanks_{};           // which glyphs are blanks
+    bool usesLineDrawing_ = false;             // some glyph is in the terminal's line-drawing set
     std::array<std::string, 16> foregrounds_;  // the colour strings of the sixteen colours
     std::array<std::string, 16> backgrounds_;
     TermStyle eraseStyle_;  // what the frame's erasing fills with
