@@ -94,7 +94,7 @@ class ScreenWriter {
     TermStyle styleForBlank(const TermCell* wanted, int column, const bool* changed,
                             const State& state) const;
 
-    const TerminalDescription& d_;
+    const TerminalDescription& description_;
     const GlyphTable& glyphs_;
     std::array<bool, 256> blanks_{};           // which glyphs are blanks
     bool usesLineDrawing_ = false;             // some glyph is in the terminal's line-drawing set
