@@ -56,7 +56,7 @@ class HostFilesTest : public ::testing::Test {
 
     struct Listing {
         std::vector<DirEntry> entries;
-        int status = 0;  // the first status other than Found
+        FindStatus status = FindStatus::Found;  // the first status other than Found
         std::vector<std::string> names() const {
             std::vector<std::string> out;
             for (const DirEntry& e : entries)
@@ -67,9 +67,9 @@ class HostFilesTest : public ::testing::Test {
     Listing list(std::string_view searchPath, int searchAttr = 0x17) {
         Listing listing;
         DirEntry entry;
-        for (int status = files->findEntry(searchPath, searchAttr, entry);;
+        for (FindStatus status = files->findEntry(searchPath, searchAttr, entry);;
              status = files->findEntry("", searchAttr, entry)) {
-            if (status != findStatus::Found) {
+            if (status != FindStatus::Found) {
                 listing.status = status;
                 return listing;
             }

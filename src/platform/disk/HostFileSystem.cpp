@@ -297,31 +297,33 @@ FileError kindOf(const Resolved& r) {
     return kindOf(r.error, Access::Reading);
 }
 
-int searchStatus(int error) {
+// A directory that cannot be read, as a search or an attribute change reports it.
+template <class Status>
+Status unreadableStatus(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-            return findStatus::PathNotFound;
+            return Status::PathNotFound;
         case EACCES:
         case EPERM:
-            return findStatus::AccessDenied;
+            return Status::AccessDenied;
         default:
-            return findStatus::NotReady;
+            return Status::NotReady;
     }
 }
 
-int searchStatus(const Resolved& r) {
+FindStatus searchStatus(const Resolved& r) {
     switch (r.fault) {
         case PathFault::None:
-            return findStatus::Found;
+            return FindStatus::Found;
         case PathFault::NoDrive:
-            return findStatus::NotReady;
+            return FindStatus::NotReady;
         case PathFault::NoPath:
-            return findStatus::PathNotFound;
+            return FindStatus::PathNotFound;
         case PathFault::Unreadable:
             break;
     }
-    return searchStatus(r.error);
+    return unreadableStatus<FindStatus>(r.error);
 }
 
 }  // namespace
@@ -351,9 +353,9 @@ void HostFileSystem::disarm(FileId id) const {
     if (crashHooks_.disarm != nullptr) crashHooks_.disarm(id.device, id.inode);
 }
 
-int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) {
+FindStatus HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) {
     if (searchPath.empty()) {
-        if (!search_) return findStatus::NoMoreEntries;
+        if (!search_) return FindStatus::NoMoreEntries;
         return nextSearchEntry(entry);
     }
     search_.reset();
@@ -369,11 +371,11 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
     const std::string pattern = dosNames::upper(searchPath.substr(patternStart));
     const Resolved dir = resolve(drives_, dirPart);
     if (dir.fault != PathFault::None) return searchStatus(dir);
-    if (pattern.empty()) return findStatus::FileNotFound;
+    if (pattern.empty()) return FindStatus::FileNotFound;
 
     auto search = std::make_unique<Search>();
     search->listing.dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (search->listing.dirFd < 0) return searchStatus(errno);
+    if (search->listing.dirFd < 0) return unreadableStatus<FindStatus>(errno);
     search->dir = dir.dir;
     search->root = dir.root;
     search->pattern = pattern;
@@ -381,7 +383,7 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
     const bool wildcard = dosNames::hasWildcard(pattern);
     if (wildcard) {
         if (const int error = dosNames::readHostNames(search->listing.dirFd, search->listing.hosts))
-            return searchStatus(error);
+            return unreadableStatus<FindStatus>(error);
         search->listing.nameEntries();
         if (dir.subdirectory) search->dotsLeft = 2;
     } else {
@@ -390,22 +392,22 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
             search->listing.hosts.add(*host);
             search->listing.entries.push_back({dosNames::DosName(pattern), 0});
         } else if (error != 0) {
-            return searchStatus(error);
+            return unreadableStatus<FindStatus>(error);
         }
     }
     search_ = std::move(search);
-    const int status = nextSearchEntry(entry);
-    return status == findStatus::NoMoreEntries && !wildcard ? findStatus::FileNotFound : status;
+    const FindStatus status = nextSearchEntry(entry);
+    return status == FindStatus::NoMoreEntries && !wildcard ? FindStatus::FileNotFound : status;
 }
 
-int HostFileSystem::nextSearchEntry(DirEntry& entry) {
+FindStatus HostFileSystem::nextSearchEntry(DirEntry& entry) {
     Search& s = *search_;
     const int unwanted = (attr::Hidden | attr::System | attr::Directory) & ~s.searchAttr;
     while (s.dotsLeft > 0) {
         const std::string name = s.dotsLeft-- == 2 ? "." : "..";
         if (!dosNames::matches(s.pattern, name) || (attr::Directory & unwanted) != 0) continue;
         entry = {name, attr::Directory, 0, {}};
-        return findStatus::Found;
+        return FindStatus::Found;
     }
     while (s.next < s.listing.entries.size()) {
         const dosNames::NamedEntry& candidate = s.listing.entries[s.next++];
@@ -420,50 +422,52 @@ int HostFileSystem::nextSearchEntry(DirEntry& entry) {
                  info->attributes,
                  static_cast<std::uint32_t>(std::min(info->size, largestSize)),
                  {info->device, info->inode}};
-        return findStatus::Found;
+        return FindStatus::Found;
     }
-    return findStatus::NoMoreEntries;
+    return FindStatus::NoMoreEntries;
 }
 
-int HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
+DosError HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) {
-        return r.fault == PathFault::Unreadable ? searchStatus(r.error) : findStatus::PathNotFound;
+        return r.fault == PathFault::Unreadable ? unreadableStatus<DosError>(r.error)
+                                                : DosError::PathNotFound;
     }
-    if (r.last.empty()) return findStatus::AccessDenied;
-    if (!r.host) return findStatus::FileNotFound;
+    if (r.last.empty()) return DosError::AccessDenied;
+    if (!r.host) return DosError::FileNotFound;
     const std::optional<EntryInfo> info = inspect(r);
-    if (!info) return findStatus::FileNotFound;
-    if (isDirectory(*info) || isSystem(*info)) return findStatus::AccessDenied;
+    if (!info) return DosError::FileNotFound;
+    if (isDirectory(*info) || isSystem(*info)) return DosError::AccessDenied;
     return changeCheckedAttributes(r.dir / *r.host, attributes,
                                    FileIdentity{info->device, info->inode});
 }
 
-int HostFileSystem::setFileAttributes(std::string_view name, int attributes,
-                                      const FileIdentity& expected) {
+DosError HostFileSystem::setFileAttributes(std::string_view name, int attributes,
+                                           const FileIdentity& expected) {
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) {
-        return r.fault == PathFault::Unreadable ? searchStatus(r.error) : findStatus::PathNotFound;
+        return r.fault == PathFault::Unreadable ? unreadableStatus<DosError>(r.error)
+                                                : DosError::PathNotFound;
     }
-    if (r.last.empty() || !r.host) return findStatus::FileNotFound;
+    if (r.last.empty() || !r.host) return DosError::FileNotFound;
     return changeCheckedAttributes(r.dir / *r.host, attributes, expected);
 }
 
-int HostFileSystem::setFileAttributes(FileHandle file, int attributes) {
+DosError HostFileSystem::setFileAttributes(FileHandle file, int attributes) {
     const OpenFile* f = openFile(file);
-    if (f == nullptr) return findStatus::FileNotFound;
+    if (f == nullptr) return DosError::FileNotFound;
     struct stat st {};
-    if (::fstat(f->fd, &st) != 0) return findStatus::NotReady;
+    if (::fstat(f->fd, &st) != 0) return DosError::NotReady;
     return changeAttributes(f->fd, FileId{st.st_dev, st.st_ino}, st.st_mode & 07777, attributes);
 }
 
-int HostFileSystem::changeCheckedAttributes(const std::filesystem::path& path, int attributes,
-                                            const FileIdentity& expected) {
+DosError HostFileSystem::changeCheckedAttributes(const std::filesystem::path& path, int attributes,
+                                                 const FileIdentity& expected) {
     // A path-only descriptor opens nothing (no pipe, no device) and needs no read permission.
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return findStatus::FileNotFound;
+    if (fd < 0) return DosError::FileNotFound;
     struct stat st {};
-    int status = findStatus::FileNotFound;
+    DosError status = DosError::FileNotFound;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && sameFile(st, expected)) {
         status = changeAttributes(fd, FileId{st.st_dev, st.st_ino}, st.st_mode & 07777, attributes);
     }
@@ -471,11 +475,12 @@ int HostFileSystem::changeCheckedAttributes(const std::filesystem::path& path, i
     return status;
 }
 
-int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes) {
+DosError HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permissions,
+                                          int attributes) {
     const bool locked = (permissions & S_IWUSR) == 0;
     std::uint32_t wanted = permissions;
     if ((attributes & attr::ReadOnly) != 0) {
-        if (locked) return findStatus::Found;
+        if (locked) return DosError::None;
         const auto saved = clearedModes_.find(id);
         if (saved != clearedModes_.end()) {
             wanted = saved->second;
@@ -485,7 +490,7 @@ int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permission
             wanted &= ~std::uint32_t{S_IWUSR};
         }
     } else {
-        if (!locked) return findStatus::Found;
+        if (!locked) return DosError::None;
         clearedModes_[id] = permissions;
         if (crashHooks_.arm != nullptr)
             crashHooks_.arm(descriptorPath(fd), id.device, id.inode, permissions);
@@ -497,9 +502,9 @@ int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permission
         result = ::chmod(descriptorPath(fd).c_str(), static_cast<mode_t>(wanted));
     if (result != 0) {
         const int error = errno;
-        return error == ENOENT ? findStatus::FileNotFound : findStatus::AccessDenied;
+        return error == ENOENT ? DosError::FileNotFound : DosError::AccessDenied;
     }
-    return findStatus::Found;
+    return DosError::None;
 }
 
 FileError HostFileSystem::deleteFile(std::string_view name) {

@@ -33,11 +33,11 @@ class HostFileSystem final : public FileSystem {
     HostFileSystem(const HostFileSystem&) = delete;
     HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-    int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
-    int setFileAttributes(std::string_view name, int attributes) override;
-    int setFileAttributes(std::string_view name, int attributes,
-                          const FileIdentity& expected) override;
-    int setFileAttributes(FileHandle file, int attributes) override;
+    FindStatus findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
+    DosError setFileAttributes(std::string_view name, int attributes) override;
+    DosError setFileAttributes(std::string_view name, int attributes,
+                               const FileIdentity& expected) override;
+    DosError setFileAttributes(FileHandle file, int attributes) override;
     FileError deleteFile(std::string_view name) override;
 
     FileResult<FileHandle> open(std::string_view name, OpenMode mode) override;
@@ -72,12 +72,12 @@ class HostFileSystem final : public FileSystem {
     const OpenFile* openFile(FileHandle file) const;
     FileHandle addOpenFile(OpenFile file);
     // The attribute change on the file at path, when it is the file expected.
-    int changeCheckedAttributes(const std::filesystem::path& path, int attributes,
-                                const FileIdentity& expected);
+    DosError changeCheckedAttributes(const std::filesystem::path& path, int attributes,
+                                     const FileIdentity& expected);
     // The attribute change on the file open as fd (a path-only descriptor will do), whose
     // identity and permission bits are given.
-    int changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes);
-    int nextSearchEntry(DirEntry& entry);
+    DosError changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes);
+    FindStatus nextSearchEntry(DirEntry& entry);
     void disarm(FileId id) const;
 
     DriveMap drives_;

@@ -14,28 +14,28 @@ bool nameFits(std::string_view name, const std::string& nameContains) {
 }
 
 // An injected file error kind as a directory search reports it.
-int searchStatus(FileError kind) {
+FindStatus searchStatus(FileError kind) {
     switch (kind) {
         case FileError::PathNotFound:
-            return findStatus::PathNotFound;
+            return FindStatus::PathNotFound;
         case FileError::NotFound:
-            return findStatus::FileNotFound;
+            return FindStatus::FileNotFound;
         default:
-            return findStatus::NotReady;
+            return FindStatus::NotReady;
     }
 }
 
 // An injected file error kind as the attribute change reports it.
-int attributeStatus(FileError kind) {
+DosError attributeStatus(FileError kind) {
     switch (kind) {
         case FileError::PathNotFound:
-            return findStatus::PathNotFound;
+            return DosError::PathNotFound;
         case FileError::NotFound:
-            return findStatus::FileNotFound;
+            return DosError::FileNotFound;
         case FileError::NotReady:
-            return findStatus::NotReady;
+            return DosError::NotReady;
         default:
-            return findStatus::AccessDenied;
+            return DosError::AccessDenied;
     }
 }
 
@@ -92,33 +92,33 @@ FileResult<FileHandle> FaultInjectingFileSystem::opened(std::string_view name,
     return result;
 }
 
-int FaultInjectingFileSystem::findEntry(std::string_view searchPath, int searchAttr,
-                                        DirEntry& entry) {
+FindStatus FaultInjectingFileSystem::findEntry(std::string_view searchPath, int searchAttr,
+                                               DirEntry& entry) {
     if (searchPath.empty()) {
-        if (!searchPath_) return findStatus::NoMoreEntries;
+        if (!searchPath_) return FindStatus::NoMoreEntries;
         if (auto fault = faults_.take(FileOp::DirRead, *searchPath_)) return searchStatus(*fault);
         return inner_->findEntry(searchPath, searchAttr, entry);
     }
     searchPath_.reset();
     if (auto fault = faults_.take(FileOp::DirRead, searchPath)) return searchStatus(*fault);
-    const int status = inner_->findEntry(searchPath, searchAttr, entry);
-    if (status == findStatus::Found || status == findStatus::NoMoreEntries)
+    const FindStatus status = inner_->findEntry(searchPath, searchAttr, entry);
+    if (status == FindStatus::Found || status == FindStatus::NoMoreEntries)
         searchPath_ = std::string(searchPath);
     return status;
 }
 
-int FaultInjectingFileSystem::setFileAttributes(std::string_view name, int attributes) {
+DosError FaultInjectingFileSystem::setFileAttributes(std::string_view name, int attributes) {
     if (auto fault = faults_.take(FileOp::SetAttr, name)) return attributeStatus(*fault);
     return inner_->setFileAttributes(name, attributes);
 }
 
-int FaultInjectingFileSystem::setFileAttributes(std::string_view name, int attributes,
-                                                const FileIdentity& expected) {
+DosError FaultInjectingFileSystem::setFileAttributes(std::string_view name, int attributes,
+                                                     const FileIdentity& expected) {
     if (auto fault = faults_.take(FileOp::SetAttr, name)) return attributeStatus(*fault);
     return inner_->setFileAttributes(name, attributes, expected);
 }
 
-int FaultInjectingFileSystem::setFileAttributes(FileHandle file, int attributes) {
+DosError FaultInjectingFileSystem::setFileAttributes(FileHandle file, int attributes) {
     if (auto fault = take(FileOp::SetAttr, file)) return attributeStatus(*fault);
     return inner_->setFileAttributes(file, attributes);
 }

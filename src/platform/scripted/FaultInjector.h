@@ -66,11 +66,11 @@ class FaultInjectingFileSystem final : public FileSystem {
 
     FaultInjector& faults() { return faults_; }
 
-    int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
-    int setFileAttributes(std::string_view name, int attributes) override;
-    int setFileAttributes(std::string_view name, int attributes,
-                          const FileIdentity& expected) override;
-    int setFileAttributes(FileHandle file, int attributes) override;
+    FindStatus findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
+    DosError setFileAttributes(std::string_view name, int attributes) override;
+    DosError setFileAttributes(std::string_view name, int attributes,
+                               const FileIdentity& expected) override;
+    DosError setFileAttributes(FileHandle file, int attributes) override;
     FileError deleteFile(std::string_view name) override;
 
     FileResult<FileHandle> open(std::string_view name, OpenMode mode) override;
