@@ -13,30 +13,28 @@ bool nameFits(std::string_view name, const std::string& nameContains) {
            dosNames::upper(name).find(dosNames::upper(nameContains)) != std::string::npos;
 }
 
-// An injected file error kind as a directory search reports it.
-FindStatus searchStatus(FileError kind) {
+// An injected file error kind as a search or an attribute change reports it: its own code where
+// it has one, otherwise the code given.
+template <class Status>
+Status injectedStatus(FileError kind, Status otherwise) {
     switch (kind) {
         case FileError::PathNotFound:
-            return FindStatus::PathNotFound;
+            return Status::PathNotFound;
         case FileError::NotFound:
-            return FindStatus::FileNotFound;
+            return Status::FileNotFound;
+        case FileError::NotReady:
+            return Status::NotReady;
         default:
-            return FindStatus::NotReady;
+            return otherwise;
     }
 }
 
-// An injected file error kind as the attribute change reports it.
+FindStatus searchStatus(FileError kind) {
+    return injectedStatus(kind, FindStatus::NotReady);
+}
+
 DosError attributeStatus(FileError kind) {
-    switch (kind) {
-        case FileError::PathNotFound:
-            return DosError::PathNotFound;
-        case FileError::NotFound:
-            return DosError::FileNotFound;
-        case FileError::NotReady:
-            return DosError::NotReady;
-        default:
-            return DosError::AccessDenied;
-    }
+    return injectedStatus(kind, DosError::AccessDenied);
 }
 
 }  // namespace
