@@ -31,6 +31,9 @@ class HostFilesTest : public ::testing::Test {
         files = std::make_unique<FaultInjectingFileSystem>(std::make_unique<HostFileSystem>(
             std::move(drives),
             ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly}));
+        // The undefined-behaviour sanitizer checks an object's type through a pipe the first time
+        // it is called; a call while descriptors are free spares the test that uses them all up.
+        files->identify(std::string_view());
     }
 
     std::filesystem::path make(const std::filesystem::path& relative,
