@@ -20,7 +20,7 @@
 #include "BenchHost.h"
 #include "context/Context.h"
 #include "files/DirectoryBrowser.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 #include "shell/ColourSettings.h"
 
 namespace {
@@ -189,7 +189,7 @@ int main() {
     files.findEntry("C:\\*.*", 0x17, entry);
     int nexts = 0;
     const Steady::time_point start = Steady::now();
-    while (nexts < scrolls && files.findEntry("", 0x17, entry) == findStatus::Found)
+    while (nexts < scrolls && files.findEntry("", 0x17, entry) == FindStatus::Found)
         ++nexts;
     const double findNextMs = millisBetween(start, Steady::now()) / std::max(1, nexts);
 

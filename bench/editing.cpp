@@ -12,7 +12,7 @@
 
 #include "BenchHost.h"
 #include "context/Context.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 #include "shell/MainMenu.h"
 
 namespace {
@@ -68,17 +68,17 @@ class CountingFiles final : public FileSystem {
     explicit CountingFiles(FileSystem& inner) : inner_(inner) {}
     Counts counts;
 
-    int findEntry(std::string_view path, int attr, DirEntry& entry) override {
+    FindStatus findEntry(std::string_view path, int attr, DirEntry& entry) override {
         return inner_.findEntry(path, attr, entry);
     }
-    int setFileAttributes(std::string_view name, int attributes) override {
+    DosError setFileAttributes(std::string_view name, int attributes) override {
         return inner_.setFileAttributes(name, attributes);
     }
-    int setFileAttributes(std::string_view name, int attributes,
-                          const FileIdentity& expected) override {
+    DosError setFileAttributes(std::string_view name, int attributes,
+                               const FileIdentity& expected) override {
         return inner_.setFileAttributes(name, attributes, expected);
     }
-    int setFileAttributes(FileHandle file, int attributes) override {
+    DosError setFileAttributes(FileHandle file, int attributes) override {
         return inner_.setFileAttributes(file, attributes);
     }
     FileError deleteFile(std::string_view name) override { return inner_.deleteFile(name); }

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "BenchHost.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 
 namespace {
 
 using zephyra::DirEntry;
-using zephyra::findStatus::Found;
+using zephyra::FindStatus::Found;
 using Clock = std::chrono::steady_clock;
 
 constexpr int entryCount = 100'000;
@@ -48,7 +48,7 @@ int main() {
     DirEntry entry;
 
     Clock::time_point start = Clock::now();
-    int status = files.findEntry("C:\\*.*", 0x17, entry);
+    zephyra::FindStatus status = files.findEntry("C:\\*.*", 0x17, entry);
     for (int i = 0; i < firstPageNextCalls && status == Found; ++i) {
         status = files.findEntry("", 0x17, entry);
     }

@@ -17,7 +17,7 @@
 #include "context/Context.h"
 #include "extract/ExtractTarget.h"
 #include "find/Find.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 #include "viewer/ByteGrid.h"
 #include "viewer/ViewedFile.h"
 

@@ -21,7 +21,7 @@
 
 #include "BenchHost.h"
 #include "context/Context.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 #include "shell/MainMenu.h"
 
 namespace {

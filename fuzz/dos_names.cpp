@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "platform/host/DosNames.h"
+#include "platform/disk/DosNames.h"
 
 namespace names = zephyra::dosNames;
 

@@ -17,8 +17,8 @@
 #include <tuple>
 
 #include "FuzzCheck.h"
-#include "platform/host/DosNames.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/DosNames.h"
+#include "platform/disk/HostFileSystem.h"
 
 namespace fs = std::filesystem;
 using namespace zephyra;
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 3:
                 // Cleared and given back, as for viewing a read-only file.
-                if (files.setFileAttributes(path, 0) == findStatus::Found)
+                if (files.setFileAttributes(path, 0) == DosError::None)
                     files.setFileAttributes(path, attr::ReadOnly);
                 break;
             case 4:
@@ -172,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 5: {
                 DirEntry entry;
-                int status = files.findEntry(path, 0x17, entry);
-                for (int count = 0; status == findStatus::Found && count < 100; ++count) {
+                FindStatus status = files.findEntry(path, 0x17, entry);
+                for (int count = 0; status == FindStatus::Found && count < 100; ++count) {
                     FUZZ_CHECK(isSearchName(entry.name));
                     status = files.findEntry("", 0x17, entry);
                 }

@@ -10,7 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "platform/Cp437.h"
-#include "platform/KeyDecoder.h"
+#include "platform/terminal/KeyDecoder.h"
 
 namespace {
 

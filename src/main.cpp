@@ -11,14 +11,15 @@
 
 #include "context/Context.h"
 #include "platform/HostSignal.h"
+#include "platform/disk/HostFileSystem.h"
 #include "platform/host/CommandLine.h"
+#include "platform/host/CrashGuard.h"
 #include "platform/host/HostDevices.h"
-#include "platform/host/HostDisplay.h"
-#include "platform/host/HostFileSystem.h"
-#include "platform/host/HostKeyboard.h"
 #include "platform/host/HostPrinter.h"
-#include "platform/host/HostTerminal.h"
-#include "platform/host/TerminalModes.h"
+#include "platform/terminal/HostDisplay.h"
+#include "platform/terminal/HostKeyboard.h"
+#include "platform/terminal/HostTerminal.h"
+#include "platform/terminal/TerminalModes.h"
 #include "shell/MainMenu.h"
 
 namespace {
@@ -47,8 +48,9 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
                   zephyra::PrinterDestination printerDestination) {
     using namespace zephyra;
     const int diskDrives = drives.diskDrives();
-    HostFileSystem files(std::move(drives));
-    HostTerminal terminal(modes);
+    HostFileSystem files(std::move(drives), {crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+    HostTerminal terminal(modes, {crashGuard::keepTerminal, crashGuard::resetTerminalWith,
+                                  crashGuard::releaseTerminal});
     HostDisplay display(terminal, line.mono);
     HostKeyboard keyboard(terminal, display, modes.takeTypedAhead());
     HostClock clock;

@@ -71,9 +71,9 @@ bool retryNotReady(Context& ctx) {
 // search has begun, so that a read repeated after a failure is the same kind of read.
 Read readListable(Context& ctx, std::string& pattern, DirEntry& entry) {
     for (;;) {
-        const int status = ctx.platform.files.findEntry(pattern, directorySearchAttr, entry);
-        if (status == findStatus::NoMoreEntries) return Read::NoMore;
-        if (status != findStatus::Found) {
+        const FindStatus status = ctx.platform.files.findEntry(pattern, directorySearchAttr, entry);
+        if (status == FindStatus::NoMoreEntries) return Read::NoMore;
+        if (status != FindStatus::Found) {
             if (!retryNotReady(ctx)) return Read::Cancelled;
             continue;
         }

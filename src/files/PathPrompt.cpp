@@ -159,7 +159,7 @@ void readOnlyTestForLoading(Context& ctx) {
         // Asked again after Enter, so that the answer rests on the file's real attribute.
         DirEntry entry;
         while (ctx.platform.files.findEntry(ctx.names.fileName, directorySearchAttr, entry) !=
-               findStatus::Found) {
+               FindStatus::Found) {
             if (!showMessage(ctx.screen, {17, 18, 4, 49},
                              {{18, 20, "DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘"},
                               {19, 25, "TO CONTINUE OR 'Esc' TO CANCEL LOAD"}},
@@ -183,7 +183,7 @@ void readOnlyTestForLoading(Context& ctx) {
     readOnly.readOnlyState = ReadOnlyOutcome::ClearForEditing;
 }
 
-int changeFileAttributes(Context& ctx, int attributes) {
+DosError changeFileAttributes(Context& ctx, int attributes) {
     FileSystem& files = ctx.platform.files;
     const Viewing& viewing = ctx.viewing;
     if (viewing.viewedFile) return files.setFileAttributes(*viewing.viewedFile, attributes);
@@ -193,7 +193,7 @@ int changeFileAttributes(Context& ctx, int attributes) {
 }
 
 void clearAttribute(Context& ctx) {
-    while (changeFileAttributes(ctx, 0) != 0) {
+    while (changeFileAttributes(ctx, 0) != DosError::None) {
         if (!showMessage(ctx.screen, {17, 18, 4, 57},
                          {{18, 19, "DISK NOT READY OR IS WRITE PROTECTED - PLEASE CORRECT"},
                           {19, 21, "AND PRESS ◄─┘ TO CONTINUE OR 'Esc' TO CANCEL LOAD"}},
@@ -207,11 +207,11 @@ void clearAttribute(Context& ctx) {
 
 void restoreAttribute(Context& ctx) {
     for (;;) {
-        const int status = changeFileAttributes(ctx, ctx.readOnly.savedAttr);
+        const DosError status = changeFileAttributes(ctx, ctx.readOnly.savedAttr);
         // A file deleted meanwhile, or whose name now reaches something else, has no protection
         // left to give back, and no retry could bring it back.
-        if (status == findStatus::Found || status == findStatus::FileNotFound ||
-            status == findStatus::PathNotFound)
+        if (status == DosError::None || status == DosError::FileNotFound ||
+            status == DosError::PathNotFound)
             return;
         showMessage(
             ctx.screen, {17, 4, 3, 71},

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/FileSystem.h"
+
 namespace zephyra {
 
 struct Context;
@@ -25,7 +27,7 @@ void readOnlyTestForLoading(Context& ctx);
 // Changes the attributes of the file chosen for loading or viewed: through the viewed file while
 // it is open, else by its name when that still reaches the file chosen (ctx.viewing's identity),
 // or by the name alone when no file was chosen yet. Returns 0 or a DOS error code.
-int changeFileAttributes(Context& ctx, int attributes);
+DosError changeFileAttributes(Context& ctx, int attributes);
 // Clears the file's attribute before it is shown; giving up sets readOnlyState to CancelLoad.
 void clearAttribute(Context& ctx);
 // Gives the file back its saved attribute, retrying until it succeeds.

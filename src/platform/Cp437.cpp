@@ -9,6 +9,7 @@ namespace zephyra {
 namespace {
 
 // The glyph of every code, as UTF-8. Codes 0 and 255 show as blanks.
+// clang-format off
 constexpr const char* glyphs[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•",
     "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
@@ -43,6 +44,7 @@ constexpr const char* glyphs[256] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈",
     "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
 };
+// clang-format on
 
 char32_t decodeOne(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -60,9 +62,8 @@ const std::vector<std::pair<char32_t, std::uint8_t>>& reverseTable() {
     static const auto table = [] {
         std::vector<std::pair<char32_t, std::uint8_t>> entries;
         for (int code = 1; code < 255; ++code) {
-            const std::string_view glyph = glyphs[code];
-            std::size_t at = 0;
-            entries.emplace_back(decodeOne(glyph, at), static_cast<std::uint8_t>(code));
+            const auto c = static_cast<std::uint8_t>(code);
+            entries.emplace_back(cp437CodePoint(c), c);
         }
         std::sort(entries.begin(), entries.end());
         return entries;
@@ -72,7 +73,14 @@ const std::vector<std::pair<char32_t, std::uint8_t>>& reverseTable() {
 
 }  // namespace
 
-std::string_view cp437Glyph(std::uint8_t code) { return glyphs[code]; }
+std::string_view cp437Glyph(std::uint8_t code) {
+    return glyphs[code];
+}
+
+char32_t cp437CodePoint(std::uint8_t code) {
+    std::size_t at = 0;
+    return decodeOne(glyphs[code], at);
+}
 
 int cp437FromCodePoint(char32_t codePoint) {
     if (codePoint < 0x80) return static_cast<int>(codePoint);
@@ -95,7 +103,8 @@ std::string cp437FromUtf8(std::string_view text) {
 
 std::string utf8FromCp437(std::string_view codes) {
     std::string text;
-    for (const char code : codes) text += glyphs[static_cast<unsigned char>(code)];
+    for (const char code : codes)
+        text += glyphs[static_cast<unsigned char>(code)];
     return text;
 }
 

@@ -10,6 +10,8 @@ namespace zephyra {
 
 // The UTF-8 glyph shown for a character code; 0 and 255 show as a blank.
 std::string_view cp437Glyph(std::uint8_t code);
+// The same glyph as one Unicode character.
+char32_t cp437CodePoint(std::uint8_t code);
 // The code of a Unicode character, or -1 when code page 437 has none.
 int cp437FromCodePoint(char32_t codePoint);
 // Texts are written in UTF-8 in the code; this gives their character codes.

@@ -28,11 +28,24 @@ inline constexpr std::uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, Vol
                               Directory = 0x10, Archive = 0x20;
 }
 
-// Directory search status codes.
-namespace findStatus {
-inline constexpr int Found = 0, FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, NotReady = 21,
-                     NoMoreEntries = 18;
-}
+// What a directory search gives: an entry found, or the DOS error code of why not.
+enum class FindStatus : int {
+    Found = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    AccessDenied = 5,
+    NoMoreEntries = 18,
+    NotReady = 21,  // the disk cannot be read
+};
+
+// What an attribute change gives: no error, or its DOS error code.
+enum class DosError : int {
+    None = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    AccessDenied = 5,
+    NotReady = 21,  // the disk cannot be read
+};
 
 // Which host file an entry, a name or an open file is: one device and inode are one file,
 // whatever name reaches it.
@@ -70,17 +83,15 @@ class FileSystem {
     virtual ~FileSystem() = default;
 
     // Starts a new search when searchPath is not empty (a directory followed by "\*.*", or one
-    // name), continues the last one when it is empty. Returns a findStatus code; entry is set on
-    // Found.
-    virtual int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) = 0;
-    // Returns 0, or a DOS error code (2 file not found, 3 path not found, 5 access denied).
-    virtual int setFileAttributes(std::string_view name, int attributes) = 0;
+    // name), continues the last one when it is empty; entry is set on Found.
+    virtual FindStatus findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) = 0;
+    virtual DosError setFileAttributes(std::string_view name, int attributes) = 0;
     // The same for the file expected only: a name that no longer reaches it is file not found,
     // and nothing else is changed.
-    virtual int setFileAttributes(std::string_view name, int attributes,
-                                  const FileIdentity& expected) = 0;
+    virtual DosError setFileAttributes(std::string_view name, int attributes,
+                                       const FileIdentity& expected) = 0;
     // The same through an open file, whatever its name reaches meanwhile.
-    virtual int setFileAttributes(FileHandle file, int attributes) = 0;
+    virtual DosError setFileAttributes(FileHandle file, int attributes) = 0;
     virtual FileError deleteFile(std::string_view name) = 0;
 
     // Only ordinary files open; nothing that is opened can make the program wait.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "extract/ExtractFixture.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 
 namespace zephyra {
 namespace {

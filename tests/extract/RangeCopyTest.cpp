@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "extract/ExtractFixture.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 
 namespace zephyra {
 namespace {

@@ -89,22 +89,24 @@ class ListingFiles final : public FileSystem {
     int reads = 0;
     std::function<void(std::string_view searchPath)> onNewSearch;
 
-    int findEntry(std::string_view searchPath, int, DirEntry& entry) override {
+    FindStatus findEntry(std::string_view searchPath, int, DirEntry& entry) override {
         ++reads;
         if (!searchPath.empty()) {
             if (onNewSearch) onNewSearch(searchPath);
             const auto found = dirs.find(searchPath.substr(0, searchPath.rfind('\\') + 1));
-            if (found == dirs.end()) return findStatus::PathNotFound;
+            if (found == dirs.end()) return FindStatus::PathNotFound;
             listing_ = &found->second;
             next_ = 0;
         }
-        if (listing_ == nullptr || next_ >= listing_->size()) return findStatus::NoMoreEntries;
+        if (listing_ == nullptr || next_ >= listing_->size()) return FindStatus::NoMoreEntries;
         entry = (*listing_)[next_++];
-        return findStatus::Found;
+        return FindStatus::Found;
     }
-    int setFileAttributes(std::string_view, int) override { return 0; }
-    int setFileAttributes(std::string_view, int, const FileIdentity&) override { return 0; }
-    int setFileAttributes(FileHandle, int) override { return 0; }
+    DosError setFileAttributes(std::string_view, int) override { return DosError::None; }
+    DosError setFileAttributes(std::string_view, int, const FileIdentity&) override {
+        return DosError::None;
+    }
+    DosError setFileAttributes(FileHandle, int) override { return DosError::None; }
     FileError deleteFile(std::string_view) override { return FileError::NotFound; }
     FileResult<FileHandle> open(std::string_view, OpenMode) override {
         return {0, FileError::NotFound};

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "BrowsingRun.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 
 namespace zephyra {
 namespace {

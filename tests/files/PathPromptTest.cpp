@@ -2,7 +2,7 @@
 
 #include "BrowsingRun.h"
 #include "files/DriveBox.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 #include "shell/MainMenu.h"
 #include "support/Golden.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "find/Find.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 #include "viewer/NumberFormats.h"
 #include "viewer/ViewerFixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "fuzz/FileModel.h"
 #include "fuzz/Observation.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 #include "support/ProgramRun.h"
 
 namespace zephyra::keyfuzz {

@@ -11,7 +11,7 @@
 
 #include "fuzz/Checker.h"
 #include "fuzz/Explorer.h"
-#include "platform/KeyDecoder.h"
+#include "platform/terminal/KeyDecoder.h"
 #include "support/ProgramRun.h"
 
 namespace zephyra::keyfuzz {

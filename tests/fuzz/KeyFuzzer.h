@@ -12,7 +12,7 @@
 #include "fuzz/Observation.h"
 #include "platform/FileSystem.h"
 #include "platform/Key.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 
 namespace zephyra::keyfuzz {
 

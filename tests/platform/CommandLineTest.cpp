@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/host/Drives.h"
+#include "platform/disk/Drives.h"
 #include "platform/scripted/ScriptedPlatform.h"
 
 namespace zephyra {

@@ -1,4 +1,4 @@
-#include "platform/host/Drives.h"
+#include "platform/disk/Drives.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 #include "platform/scripted/ScriptedPlatform.h"
 
 namespace zephyra {

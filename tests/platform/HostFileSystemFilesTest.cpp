@@ -109,7 +109,7 @@ TEST_F(HostFiles, HandlesStillOpenAreClosedWithTheFileSystem) {
         ASSERT_TRUE(files->open(name, OpenMode::ReadWrite).ok());
     }
     DirEntry entry;
-    ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), FindStatus::Found);
     EXPECT_GT(openDescriptors(), before);
     files.reset();
     EXPECT_EQ(openDescriptors(), before);
@@ -128,40 +128,39 @@ TEST_F(HostFiles, ReadOnlyHoldsForEveryUserAndComesBackExactly) {
         EXPECT_TRUE(reading.ok());
         files->close(reading.value);
 
-        ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", 0), 0);
+        ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", 0), DosError::None);
         EXPECT_EQ(modeOf(path), mode | 0200);
         const FileResult<FileHandle> writing = files->open("C:\\LOCKED.BIN", OpenMode::ReadWrite);
         EXPECT_TRUE(writing.ok());
         files->close(writing.value);
-        ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", attr::ReadOnly | attr::Archive), 0);
+        ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", attr::ReadOnly | attr::Archive),
+                  DosError::None);
         EXPECT_EQ(modeOf(path), mode);
     }
     // A file that was never cleared loses only its owner's write permission.
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-    ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", attr::ReadOnly), 0);
+    ASSERT_EQ(files->setFileAttributes("C:\\LOCKED.BIN", attr::ReadOnly), DosError::None);
     EXPECT_EQ(modeOf(path), 0466u);
 }
 
 TEST_F(HostFiles, AttributeChangesReportDosStatuses) {
     makeDir("SUB");
     ASSERT_EQ(mkfifo((root / "PIPE").c_str(), 0644), 0);
-    const std::pair<const char*, int> cases[] = {
-        {"C:\\NOSUCH.BIN", findStatus::FileNotFound},
-        {"C:\\NODIR\\A.BIN", findStatus::PathNotFound},
-        {"Q:\\A.BIN", findStatus::PathNotFound},
-        {"C:\\SUB", findStatus::AccessDenied},
-        {"C:\\PIPE", findStatus::AccessDenied},
+    const std::pair<const char*, DosError> cases[] = {
+        {"C:\\NOSUCH.BIN", DosError::FileNotFound}, {"C:\\NODIR\\A.BIN", DosError::PathNotFound},
+        {"Q:\\A.BIN", DosError::PathNotFound},      {"C:\\SUB", DosError::AccessDenied},
+        {"C:\\PIPE", DosError::AccessDenied},
     };
     for (const auto& [name, status] : cases) {
         EXPECT_EQ(files->setFileAttributes(name, 0), status) << name;
     }
     make("A.BIN");
-    const std::pair<FileError, int> injected[] = {
-        {FileError::PermissionDenied, findStatus::AccessDenied},
-        {FileError::AccessError, findStatus::AccessDenied},
-        {FileError::PathNotFound, findStatus::PathNotFound},
-        {FileError::NotFound, findStatus::FileNotFound},
-        {FileError::NotReady, findStatus::NotReady},
+    const std::pair<FileError, DosError> injected[] = {
+        {FileError::PermissionDenied, DosError::AccessDenied},
+        {FileError::AccessError, DosError::AccessDenied},
+        {FileError::PathNotFound, DosError::PathNotFound},
+        {FileError::NotFound, DosError::FileNotFound},
+        {FileError::NotReady, DosError::NotReady},
     };
     for (const auto& [kind, status] : injected) {
         files->faults().fail(FileOp::SetAttr, kind);
@@ -419,21 +418,21 @@ TEST_F(HostFiles, AttributeChangesHeldToAFileTouchNothingElse) {
     const std::filesystem::path path = make("DATA.BIN", "abc");
     ::chmod(path.c_str(), 0444);
     const FileIdentity identity = *files->identify("C:\\DATA.BIN");
-    ASSERT_EQ(files->setFileAttributes("C:\\DATA.BIN", 0, identity), findStatus::Found);
+    ASSERT_EQ(files->setFileAttributes("C:\\DATA.BIN", 0, identity), DosError::None);
     EXPECT_EQ(modeOf(path), 0644u);
     const FileHandle file = files->open("C:\\DATA.BIN", identity).value;
     std::filesystem::rename(path, root / "KEPT.BIN");
     make("DATA.BIN", "new");
     EXPECT_EQ(files->setFileAttributes("C:\\DATA.BIN", attr::ReadOnly, identity),
-              findStatus::FileNotFound);
+              DosError::FileNotFound);
     EXPECT_EQ(modeOf(path), 0644u) << "the newcomer keeps its mode";
-    EXPECT_EQ(files->setFileAttributes(file, attr::ReadOnly), findStatus::Found);
+    EXPECT_EQ(files->setFileAttributes(file, attr::ReadOnly), DosError::None);
     EXPECT_EQ(modeOf(root / "KEPT.BIN"), 0444u);
     files->close(file);
-    EXPECT_EQ(files->setFileAttributes(file, attr::ReadOnly), findStatus::FileNotFound);
+    EXPECT_EQ(files->setFileAttributes(file, attr::ReadOnly), DosError::FileNotFound);
     std::filesystem::remove(path);
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-    EXPECT_EQ(files->setFileAttributes("C:\\DATA.BIN", 0, identity), findStatus::FileNotFound);
+    EXPECT_EQ(files->setFileAttributes("C:\\DATA.BIN", 0, identity), DosError::FileNotFound);
 }
 
 // Seen by a user who cannot change it (another owner's file), a file without write permission
@@ -454,10 +453,10 @@ TEST_F(HostFiles, ReadOnlyIsReportedOnlyWhereTheUserCanChangeIt) {
     if (child == 0) {
         if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(10);
         DirEntry entry;
-        if (files->findEntry("C:\\OTHERS.BIN", 0x17, entry) != findStatus::Found ||
+        if (files->findEntry("C:\\OTHERS.BIN", 0x17, entry) != FindStatus::Found ||
             (entry.attributes & attr::ReadOnly) != 0)
             ::_exit(11);
-        if (files->findEntry("C:\\OWN.BIN", 0x17, entry) != findStatus::Found ||
+        if (files->findEntry("C:\\OWN.BIN", 0x17, entry) != FindStatus::Found ||
             (entry.attributes & attr::ReadOnly) == 0)
             ::_exit(12);
         for (const char* name : {"C:\\OTHERS.BIN", "C:\\OTHERS.RW"}) {
@@ -474,7 +473,7 @@ TEST_F(HostFiles, ReadOnlyIsReportedOnlyWhereTheUserCanChangeIt) {
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "10 setuid, 11 others' read-only, 12 own read-only, 13 open, 14 writing";
     DirEntry entry;
-    ASSERT_EQ(files->findEntry("C:\\OTHERS.BIN", 0x17, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("C:\\OTHERS.BIN", 0x17, entry), FindStatus::Found);
     EXPECT_NE(entry.attributes & attr::ReadOnly, 0) << "the superuser may change it";
     EXPECT_EQ(contents("OTHERS.RW"), "abc");
 }
@@ -496,7 +495,7 @@ TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
         if (::mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             ::_exit(77);
         DirEntry entry;
-        if (files->findEntry("C:\\LOCKED.BIN", 0x17, entry) != findStatus::Found ||
+        if (files->findEntry("C:\\LOCKED.BIN", 0x17, entry) != FindStatus::Found ||
             (entry.attributes & attr::ReadOnly) != 0)
             ::_exit(11);
         for (const char* name : {"C:\\LOCKED.BIN", "C:\\PLAIN.BIN"}) {

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "HostFilesFixture.h"
-#include "platform/host/DosNames.h"
+#include "platform/disk/DosNames.h"
 
 namespace zephyra {
 namespace {
@@ -174,13 +174,13 @@ TEST_F(HostNaming, LinksNeverLeadOutOfTheDrive) {
         EXPECT_FALSE(files->open(name, OpenMode::Read).ok()) << name;
         EXPECT_FALSE(files->open(name, OpenMode::ReadWrite).ok()) << name;
         EXPECT_FALSE(files->open(name, OpenMode::Output).ok()) << name;
-        EXPECT_NE(files->setFileAttributes(name, attr::ReadOnly), findStatus::Found) << name;
+        EXPECT_NE(files->setFileAttributes(name, attr::ReadOnly), DosError::None) << name;
         EXPECT_NE(files->deleteFile(name), FileError::None) << name;
     }
     EXPECT_FALSE(files->open("C:\\NEWFILE.BIN", OpenMode::Output).ok());
     EXPECT_FALSE(fs::exists(temp.path() / "outside" / "NEW.BIN"));
-    EXPECT_EQ(list("C:\\ABSDIR\\*.*").status, findStatus::PathNotFound);
-    EXPECT_EQ(list("C:\\RELDIR\\*.*").status, findStatus::PathNotFound);
+    EXPECT_EQ(list("C:\\ABSDIR\\*.*").status, FindStatus::PathNotFound);
+    EXPECT_EQ(list("C:\\RELDIR\\*.*").status, FindStatus::PathNotFound);
     const Listing top = list("C:\\*.*");
     for (const DirEntry& entry : top.entries) {
         const bool escapes = entry.name.starts_with("ABS") || entry.name.starts_with("REL") ||

@@ -13,16 +13,16 @@ using HostSearch = HostFilesTest;
 TEST_F(HostSearch, EmptyRootEndsAtOnceAndEmptySubdirectoryHasItsDots) {
     Listing empty = list("C:\\*.*");
     EXPECT_TRUE(empty.entries.empty());
-    EXPECT_EQ(empty.status, findStatus::NoMoreEntries);
+    EXPECT_EQ(empty.status, FindStatus::NoMoreEntries);
 
     makeDir("EMPTY");
     const Listing sub = list("C:\\EMPTY\\*.*");
     EXPECT_EQ(sub.names(), (Names{".", ".."}));
     for (const DirEntry& e : sub.entries)
         EXPECT_EQ(e.attributes, attr::Directory);
-    EXPECT_EQ(sub.status, findStatus::NoMoreEntries);
+    EXPECT_EQ(sub.status, FindStatus::NoMoreEntries);
     DirEntry entry;
-    EXPECT_EQ(files->findEntry("", 0x17, entry), findStatus::NoMoreEntries);
+    EXPECT_EQ(files->findEntry("", 0x17, entry), FindStatus::NoMoreEntries);
 }
 
 TEST_F(HostSearch, EntriesComeInDosNameOrderWithTheirAttributes) {
@@ -43,7 +43,7 @@ TEST_F(HostSearch, EntriesComeInDosNameOrderWithTheirAttributes) {
         EXPECT_EQ(all.entries[i].attributes, attributes[i]) << all.entries[i].name;
         EXPECT_EQ(all.entries[i].size, sizes[i]) << all.entries[i].name;
     }
-    EXPECT_EQ(all.status, findStatus::NoMoreEntries);
+    EXPECT_EQ(all.status, FindStatus::NoMoreEntries);
 
     // Hidden, system and directory entries only when asked for; read-only files always.
     EXPECT_EQ(list("C:\\*.*", 0).names(), (Names{"A.TXT", "ABCDEFGH.TXT", "B.TXT", "LOCKED.BIN"}));
@@ -88,25 +88,25 @@ TEST_F(HostSearch, OneNameFindsJustThatEntry) {
     make("DATA/Report.txt", "report");
     make("DATA/other.txt");
     DirEntry entry;
-    ASSERT_EQ(files->findEntry("C:\\DATA\\REPORT.TXT", 23, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("C:\\DATA\\REPORT.TXT", 23, entry), FindStatus::Found);
     EXPECT_EQ(entry.name, "REPORT.TXT");
     EXPECT_EQ(entry.attributes, attr::Archive);
     EXPECT_EQ(entry.size, 6u);
-    EXPECT_EQ(files->findEntry("", 23, entry), findStatus::NoMoreEntries);
-    ASSERT_EQ(files->findEntry("C:\\DATA", 23, entry), findStatus::Found);
+    EXPECT_EQ(files->findEntry("", 23, entry), FindStatus::NoMoreEntries);
+    ASSERT_EQ(files->findEntry("C:\\DATA", 23, entry), FindStatus::Found);
     EXPECT_EQ(entry.attributes, attr::Directory);
-    EXPECT_EQ(files->findEntry("C:\\DATA", 0, entry), findStatus::FileNotFound);
+    EXPECT_EQ(files->findEntry("C:\\DATA", 0, entry), FindStatus::FileNotFound);
 }
 
 TEST_F(HostSearch, FailuresHaveTheirStatusAndLeaveTheEntryAlone) {
     make("A.TXT");
-    const std::pair<const char*, int> cases[] = {
-        {"C:\\NOSUCH.TXT", findStatus::FileNotFound},
-        {"C:\\NODIR\\*.*", findStatus::PathNotFound},
-        {"C:\\A.TXT\\*.*", findStatus::PathNotFound},
-        {"C:\\NODIR\\DEEPER\\*.*", findStatus::PathNotFound},
-        {"Q:\\*.*", findStatus::NotReady},
-        {"B:\\*.*", findStatus::NotReady},
+    const std::pair<const char*, FindStatus> cases[] = {
+        {"C:\\NOSUCH.TXT", FindStatus::FileNotFound},
+        {"C:\\NODIR\\*.*", FindStatus::PathNotFound},
+        {"C:\\A.TXT\\*.*", FindStatus::PathNotFound},
+        {"C:\\NODIR\\DEEPER\\*.*", FindStatus::PathNotFound},
+        {"Q:\\*.*", FindStatus::NotReady},
+        {"B:\\*.*", FindStatus::NotReady},
     };
     for (const auto& [searchPath, status] : cases) {
         DirEntry entry{"UNTOUCHED", 0x3f, 77, {}};
@@ -121,15 +121,15 @@ TEST_F(HostSearch, ANewSearchReplacesTheOldOne) {
     make("TWO");
     make("SUB/INNER");
     DirEntry entry;
-    ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), FindStatus::Found);
     EXPECT_EQ(entry.name, "ONE");
-    ASSERT_EQ(files->findEntry("C:\\SUB\\*.*", 0x17, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("C:\\SUB\\*.*", 0x17, entry), FindStatus::Found);
     EXPECT_EQ(entry.name, ".");
-    ASSERT_EQ(files->findEntry("", 0x17, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("", 0x17, entry), FindStatus::Found);
     EXPECT_EQ(entry.name, "..");
-    ASSERT_EQ(files->findEntry("", 0x17, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("", 0x17, entry), FindStatus::Found);
     EXPECT_EQ(entry.name, "INNER");
-    EXPECT_EQ(files->findEntry("", 0x17, entry), findStatus::NoMoreEntries);
+    EXPECT_EQ(files->findEntry("", 0x17, entry), FindStatus::NoMoreEntries);
 }
 
 TEST_F(HostSearch, EntriesGoneSinceTheFirstReadAreSkipped) {
@@ -137,30 +137,30 @@ TEST_F(HostSearch, EntriesGoneSinceTheFirstReadAreSkipped) {
     make("B");
     make("C");
     DirEntry entry;
-    ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), FindStatus::Found);
     std::filesystem::remove(root / "B");
-    ASSERT_EQ(files->findEntry("", 0x17, entry), findStatus::Found);
+    ASSERT_EQ(files->findEntry("", 0x17, entry), FindStatus::Found);
     EXPECT_EQ(entry.name, "C");
 }
 
 TEST_F(HostSearch, AFailedReadCanBeRepeatedWithoutLosingAnEntry) {
     make("A");
     make("B");
-    const std::pair<FileError, int> kinds[] = {
-        {FileError::NotReady, findStatus::NotReady},
-        {FileError::PathNotFound, findStatus::PathNotFound},
-        {FileError::NotFound, findStatus::FileNotFound},
-        {FileError::PermissionDenied, findStatus::NotReady},
+    const std::pair<FileError, FindStatus> kinds[] = {
+        {FileError::NotReady, FindStatus::NotReady},
+        {FileError::PathNotFound, FindStatus::PathNotFound},
+        {FileError::NotFound, FindStatus::FileNotFound},
+        {FileError::PermissionDenied, FindStatus::NotReady},
     };
     for (const auto& [kind, status] : kinds) {
         DirEntry entry;
         files->faults().fail(FileOp::DirRead, kind);
         EXPECT_EQ(files->findEntry("C:\\*.*", 0x17, entry), status);
-        ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), findStatus::Found);
+        ASSERT_EQ(files->findEntry("C:\\*.*", 0x17, entry), FindStatus::Found);
         EXPECT_EQ(entry.name, "A");
         files->faults().fail(FileOp::DirRead, kind);
         EXPECT_EQ(files->findEntry("", 0x17, entry), status);
-        ASSERT_EQ(files->findEntry("", 0x17, entry), findStatus::Found);
+        ASSERT_EQ(files->findEntry("", 0x17, entry), FindStatus::Found);
         EXPECT_EQ(entry.name, "B");
     }
 }

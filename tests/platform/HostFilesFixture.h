@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/FaultInjector.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
+#include "platform/host/CrashGuard.h"
+#include "platform/scripted/FaultInjector.h"
 #include "platform/scripted/ScriptedPlatform.h"
 
 namespace zephyra {
@@ -27,7 +28,12 @@ class HostFilesTest : public ::testing::Test {
         DriveMap drives;
         drives.roots['C' - 'A'] = root;
         drives.currentDirectory = current;
-        files = std::make_unique<HostFileSystem>(std::move(drives));
+        files = std::make_unique<FaultInjectingFileSystem>(std::make_unique<HostFileSystem>(
+            std::move(drives),
+            ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly}));
+        // The undefined-behaviour sanitizer checks an object's type through a pipe the first time
+        // it is called; a call while descriptors are free spares the test that uses them all up.
+        files->identify(std::string_view());
     }
 
     std::filesystem::path make(const std::filesystem::path& relative,
@@ -53,7 +59,7 @@ class HostFilesTest : public ::testing::Test {
 
     struct Listing {
         std::vector<DirEntry> entries;
-        int status = 0;  // the first status other than Found
+        FindStatus status = FindStatus::Found;  // the first status other than Found
         std::vector<std::string> names() const {
             std::vector<std::string> out;
             for (const DirEntry& e : entries)
@@ -64,9 +70,9 @@ class HostFilesTest : public ::testing::Test {
     Listing list(std::string_view searchPath, int searchAttr = 0x17) {
         Listing listing;
         DirEntry entry;
-        for (int status = files->findEntry(searchPath, searchAttr, entry);;
+        for (FindStatus status = files->findEntry(searchPath, searchAttr, entry);;
              status = files->findEntry("", searchAttr, entry)) {
-            if (status != findStatus::Found) {
+            if (status != FindStatus::Found) {
                 listing.status = status;
                 return listing;
             }
@@ -77,7 +83,7 @@ class HostFilesTest : public ::testing::Test {
     scripted::TempDir temp;
     const std::filesystem::path root = temp.path() / "c";
     const std::filesystem::path current = temp.path() / "cwd";
-    std::unique_ptr<HostFileSystem> files;
+    std::unique_ptr<FaultInjectingFileSystem> files;
 };
 
 }  // namespace zephyra

@@ -1,4 +1,4 @@
-#include "platform/host/ScreenWriter.h"
+#include "platform/terminal/ScreenWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/Cp437.h"
-#include "platform/host/CellStyle.h"
-#include "platform/host/GlyphFallback.h"
+#include "platform/terminal/GlyphFallback.h"
+#include "platform/terminal/TermStyle.h"
 
 namespace zephyra {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/CellStyle.h"
-#include "platform/host/GlyphFallback.h"
 #include "platform/host/HostDevices.h"
+#include "platform/terminal/GlyphFallback.h"
+#include "platform/terminal/TermStyle.h"
 
 namespace zephyra {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/host/TerminalType.h"
+#include "platform/terminal/TerminalType.h"
 
-#include "platform/host/TerminalDescription.h"
+#include "platform/terminal/TerminalDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 #include "viewer/ViewerFixture.h"
 
 namespace zephyra {

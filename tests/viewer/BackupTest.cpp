@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/HostSignal.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 #include "viewer/Backup.h"
 #include "viewer/ViewerFixture.h"
 

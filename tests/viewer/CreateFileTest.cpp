@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 #include "viewer/ViewerFixture.h"
 
 namespace zephyra {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 #include "shell/MainMenu.h"
 #include "viewer/ViewedFile.h"
 #include "viewer/ViewerFixture.h"

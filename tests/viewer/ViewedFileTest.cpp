@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/HostSignal.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/scripted/FaultInjector.h"
 #include "shell/MainMenu.h"
 #include "viewer/NumberFormats.h"
 #include "viewer/ViewedFile.h"

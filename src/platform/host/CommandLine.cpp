@@ -1,6 +1,6 @@
 #include "platform/host/CommandLine.h"
 
-#include "platform/host/Drives.h"
+#include "platform/disk/Drives.h"
 
 namespace zephyra {
 

@@ -41,7 +41,7 @@ HostSpeaker::~HostSpeaker() {
 
 void HostSpeaker::tone(int frequencyHz, int durationMs) {
     if (quiet_) return;
-    if (terminal_.linuxConsole()) {
+    if (terminal_.description().quirks.linuxConsole) {
         terminal_.writeRaw("\x1b[10;" + std::to_string(std::max(frequencyHz, 1)) + "]\x1b[11;" +
                            std::to_string(std::max(durationMs, 1)) + "]");
         bellChanged_ = true;

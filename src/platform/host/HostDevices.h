@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/Platform.h"
-#include "platform/host/HostTerminal.h"
+#include "platform/terminal/HostTerminal.h"
 
 namespace zephyra {
 

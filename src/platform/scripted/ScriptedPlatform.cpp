@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "platform/Cp437.h"
+#include "platform/disk/HostFileSystem.h"
+#include "platform/host/CrashGuard.h"
 
 namespace zephyra::scripted {
 
@@ -126,8 +128,10 @@ std::filesystem::path ScriptedPlatform::writeFile(char letter,
     return target;
 }
 
-HostFileSystem& ScriptedPlatform::files() {
-    if (!files_) files_ = std::make_unique<HostFileSystem>(driveMap_);
+FaultInjectingFileSystem& ScriptedPlatform::files() {
+    if (!files_)
+        files_ = std::make_unique<FaultInjectingFileSystem>(std::make_unique<HostFileSystem>(
+            driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly}));
     return *files_;
 }
 

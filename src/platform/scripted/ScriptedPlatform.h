@@ -11,7 +11,7 @@
 
 #include "platform/DriveMap.h"
 #include "platform/Platform.h"
-#include "platform/host/HostFileSystem.h"
+#include "platform/scripted/FaultInjector.h"
 
 namespace zephyra::scripted {
 
@@ -160,9 +160,10 @@ class ScriptedPlatform {
 
     void setCommandTail(std::string tail) { commandTail_ = std::move(tail); }
 
-    // Built on first use, with the drives mounted so far.
+    // Built on first use, with the drives mounted so far: the host's file system inside a fault
+    // injector.
     Platform& platform();
-    HostFileSystem& files();
+    FaultInjectingFileSystem& files();
 
     ScriptedKeyboard keyboard;
     FakeClock clock;
@@ -176,7 +177,7 @@ class ScriptedPlatform {
     std::vector<std::unique_ptr<TempDir>> drives_;
     DriveMap driveMap_;
     std::string commandTail_;
-    std::unique_ptr<HostFileSystem> files_;
+    std::unique_ptr<FaultInjectingFileSystem> files_;
     std::unique_ptr<Platform> platform_;
 };
 

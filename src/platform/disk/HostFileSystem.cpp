@@ -1,4 +1,4 @@
-#include "platform/host/HostFileSystem.h"
+#include "platform/disk/HostFileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/host/CrashGuard.h"
-#include "platform/host/DosNames.h"
-#include "platform/host/FaultInjector.h"
+#include "platform/disk/DosNames.h"
 
 namespace zephyra {
 
@@ -299,57 +297,33 @@ FileError kindOf(const Resolved& r) {
     return kindOf(r.error, Access::Reading);
 }
 
-int searchStatus(int error) {
+// A directory that cannot be read, as a search or an attribute change reports it.
+template <class Status>
+Status unreadableStatus(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-            return findStatus::PathNotFound;
+            return Status::PathNotFound;
         case EACCES:
         case EPERM:
-            return findStatus::AccessDenied;
+            return Status::AccessDenied;
         default:
-            return findStatus::NotReady;
+            return Status::NotReady;
     }
 }
 
-int searchStatus(const Resolved& r) {
+FindStatus searchStatus(const Resolved& r) {
     switch (r.fault) {
         case PathFault::None:
-            return findStatus::Found;
+            return FindStatus::Found;
         case PathFault::NoDrive:
-            return findStatus::NotReady;
+            return FindStatus::NotReady;
         case PathFault::NoPath:
-            return findStatus::PathNotFound;
+            return FindStatus::PathNotFound;
         case PathFault::Unreadable:
             break;
     }
-    return searchStatus(r.error);
-}
-
-// An injected file error kind as a directory search reports it.
-int searchStatus(FileError kind) {
-    switch (kind) {
-        case FileError::PathNotFound:
-            return findStatus::PathNotFound;
-        case FileError::NotFound:
-            return findStatus::FileNotFound;
-        default:
-            return findStatus::NotReady;
-    }
-}
-
-// An injected file error kind as the attribute change reports it.
-int attributeStatus(FileError kind) {
-    switch (kind) {
-        case FileError::PathNotFound:
-            return findStatus::PathNotFound;
-        case FileError::NotFound:
-            return findStatus::FileNotFound;
-        case FileError::NotReady:
-            return findStatus::NotReady;
-        default:
-            return findStatus::AccessDenied;
-    }
+    return unreadableStatus<FindStatus>(r.error);
 }
 
 }  // namespace
@@ -358,7 +332,6 @@ int attributeStatus(FileError kind) {
 // once, each entry is looked at only when its turn comes.
 struct HostFileSystem::Search {
     fs::path dir, root;  // the directory searched and its drive's
-    std::string searchPath;
     std::string pattern;
     int searchAttr = 0;
     std::size_t dotsLeft = 0;   // "." and ".." still to come in a subdirectory
@@ -366,29 +339,26 @@ struct HostFileSystem::Search {
     std::size_t next = 0;
 };
 
-HostFileSystem::HostFileSystem(DriveMap drives)
-    : drives_(std::move(drives)), faults_(std::make_unique<FaultInjector>()) {}
+HostFileSystem::HostFileSystem(DriveMap drives, ReadOnlyCrashHooks crashHooks)
+    : drives_(std::move(drives)), crashHooks_(crashHooks) {}
 
 HostFileSystem::~HostFileSystem() {
     for (const auto& [handle, file] : files_)
         ::close(file.fd);
     for (const auto& [id, mode] : clearedModes_)
-        crashGuard::disarmReadOnly(id.device, id.inode);
+        disarm(id);
 }
 
-FaultInjector& HostFileSystem::faults() {
-    return *faults_;
+void HostFileSystem::disarm(FileId id) const {
+    if (crashHooks_.disarm != nullptr) crashHooks_.disarm(id.device, id.inode);
 }
 
-int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) {
+FindStatus HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) {
     if (searchPath.empty()) {
-        if (!search_) return findStatus::NoMoreEntries;
-        if (auto fault = faults_->take(FileOp::DirRead, search_->searchPath))
-            return searchStatus(*fault);
+        if (!search_) return FindStatus::NoMoreEntries;
         return nextSearchEntry(entry);
     }
     search_.reset();
-    if (auto fault = faults_->take(FileOp::DirRead, searchPath)) return searchStatus(*fault);
 
     // The directory ends at the last "\\" or after the drive letter; the pattern follows it.
     std::size_t patternStart = searchPath.rfind('\\');
@@ -401,20 +371,19 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
     const std::string pattern = dosNames::upper(searchPath.substr(patternStart));
     const Resolved dir = resolve(drives_, dirPart);
     if (dir.fault != PathFault::None) return searchStatus(dir);
-    if (pattern.empty()) return findStatus::FileNotFound;
+    if (pattern.empty()) return FindStatus::FileNotFound;
 
     auto search = std::make_unique<Search>();
     search->listing.dirFd = ::open(dir.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (search->listing.dirFd < 0) return searchStatus(errno);
+    if (search->listing.dirFd < 0) return unreadableStatus<FindStatus>(errno);
     search->dir = dir.dir;
     search->root = dir.root;
-    search->searchPath = searchPath;
     search->pattern = pattern;
     search->searchAttr = searchAttr;
     const bool wildcard = dosNames::hasWildcard(pattern);
     if (wildcard) {
         if (const int error = dosNames::readHostNames(search->listing.dirFd, search->listing.hosts))
-            return searchStatus(error);
+            return unreadableStatus<FindStatus>(error);
         search->listing.nameEntries();
         if (dir.subdirectory) search->dotsLeft = 2;
     } else {
@@ -423,22 +392,22 @@ int HostFileSystem::findEntry(std::string_view searchPath, int searchAttr, DirEn
             search->listing.hosts.add(*host);
             search->listing.entries.push_back({dosNames::DosName(pattern), 0});
         } else if (error != 0) {
-            return searchStatus(error);
+            return unreadableStatus<FindStatus>(error);
         }
     }
     search_ = std::move(search);
-    const int status = nextSearchEntry(entry);
-    return status == findStatus::NoMoreEntries && !wildcard ? findStatus::FileNotFound : status;
+    const FindStatus status = nextSearchEntry(entry);
+    return status == FindStatus::NoMoreEntries && !wildcard ? FindStatus::FileNotFound : status;
 }
 
-int HostFileSystem::nextSearchEntry(DirEntry& entry) {
+FindStatus HostFileSystem::nextSearchEntry(DirEntry& entry) {
     Search& s = *search_;
     const int unwanted = (attr::Hidden | attr::System | attr::Directory) & ~s.searchAttr;
     while (s.dotsLeft > 0) {
         const std::string name = s.dotsLeft-- == 2 ? "." : "..";
         if (!dosNames::matches(s.pattern, name) || (attr::Directory & unwanted) != 0) continue;
         entry = {name, attr::Directory, 0, {}};
-        return findStatus::Found;
+        return FindStatus::Found;
     }
     while (s.next < s.listing.entries.size()) {
         const dosNames::NamedEntry& candidate = s.listing.entries[s.next++];
@@ -453,53 +422,52 @@ int HostFileSystem::nextSearchEntry(DirEntry& entry) {
                  info->attributes,
                  static_cast<std::uint32_t>(std::min(info->size, largestSize)),
                  {info->device, info->inode}};
-        return findStatus::Found;
+        return FindStatus::Found;
     }
-    return findStatus::NoMoreEntries;
+    return FindStatus::NoMoreEntries;
 }
 
-int HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
-    if (auto fault = faults_->take(FileOp::SetAttr, name)) return attributeStatus(*fault);
+DosError HostFileSystem::setFileAttributes(std::string_view name, int attributes) {
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) {
-        return r.fault == PathFault::Unreadable ? searchStatus(r.error) : findStatus::PathNotFound;
+        return r.fault == PathFault::Unreadable ? unreadableStatus<DosError>(r.error)
+                                                : DosError::PathNotFound;
     }
-    if (r.last.empty()) return findStatus::AccessDenied;
-    if (!r.host) return findStatus::FileNotFound;
+    if (r.last.empty()) return DosError::AccessDenied;
+    if (!r.host) return DosError::FileNotFound;
     const std::optional<EntryInfo> info = inspect(r);
-    if (!info) return findStatus::FileNotFound;
-    if (isDirectory(*info) || isSystem(*info)) return findStatus::AccessDenied;
+    if (!info) return DosError::FileNotFound;
+    if (isDirectory(*info) || isSystem(*info)) return DosError::AccessDenied;
     return changeCheckedAttributes(r.dir / *r.host, attributes,
                                    FileIdentity{info->device, info->inode});
 }
 
-int HostFileSystem::setFileAttributes(std::string_view name, int attributes,
-                                      const FileIdentity& expected) {
-    if (auto fault = faults_->take(FileOp::SetAttr, name)) return attributeStatus(*fault);
+DosError HostFileSystem::setFileAttributes(std::string_view name, int attributes,
+                                           const FileIdentity& expected) {
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) {
-        return r.fault == PathFault::Unreadable ? searchStatus(r.error) : findStatus::PathNotFound;
+        return r.fault == PathFault::Unreadable ? unreadableStatus<DosError>(r.error)
+                                                : DosError::PathNotFound;
     }
-    if (r.last.empty() || !r.host) return findStatus::FileNotFound;
+    if (r.last.empty() || !r.host) return DosError::FileNotFound;
     return changeCheckedAttributes(r.dir / *r.host, attributes, expected);
 }
 
-int HostFileSystem::setFileAttributes(FileHandle file, int attributes) {
+DosError HostFileSystem::setFileAttributes(FileHandle file, int attributes) {
     const OpenFile* f = openFile(file);
-    if (f == nullptr) return findStatus::FileNotFound;
-    if (auto fault = faults_->take(FileOp::SetAttr, f->name)) return attributeStatus(*fault);
+    if (f == nullptr) return DosError::FileNotFound;
     struct stat st {};
-    if (::fstat(f->fd, &st) != 0) return findStatus::NotReady;
+    if (::fstat(f->fd, &st) != 0) return DosError::NotReady;
     return changeAttributes(f->fd, FileId{st.st_dev, st.st_ino}, st.st_mode & 07777, attributes);
 }
 
-int HostFileSystem::changeCheckedAttributes(const std::filesystem::path& path, int attributes,
-                                            const FileIdentity& expected) {
+DosError HostFileSystem::changeCheckedAttributes(const std::filesystem::path& path, int attributes,
+                                                 const FileIdentity& expected) {
     // A path-only descriptor opens nothing (no pipe, no device) and needs no read permission.
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return findStatus::FileNotFound;
+    if (fd < 0) return DosError::FileNotFound;
     struct stat st {};
-    int status = findStatus::FileNotFound;
+    DosError status = DosError::FileNotFound;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && sameFile(st, expected)) {
         status = changeAttributes(fd, FileId{st.st_dev, st.st_ino}, st.st_mode & 07777, attributes);
     }
@@ -507,23 +475,25 @@ int HostFileSystem::changeCheckedAttributes(const std::filesystem::path& path, i
     return status;
 }
 
-int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes) {
+DosError HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permissions,
+                                          int attributes) {
     const bool locked = (permissions & S_IWUSR) == 0;
     std::uint32_t wanted = permissions;
     if ((attributes & attr::ReadOnly) != 0) {
-        if (locked) return findStatus::Found;
+        if (locked) return DosError::None;
         const auto saved = clearedModes_.find(id);
         if (saved != clearedModes_.end()) {
             wanted = saved->second;
             clearedModes_.erase(saved);
-            crashGuard::disarmReadOnly(id.device, id.inode);
+            disarm(id);
         } else {
             wanted &= ~std::uint32_t{S_IWUSR};
         }
     } else {
-        if (!locked) return findStatus::Found;
+        if (!locked) return DosError::None;
         clearedModes_[id] = permissions;
-        crashGuard::armReadOnly(descriptorPath(fd), id.device, id.inode, permissions);
+        if (crashHooks_.arm != nullptr)
+            crashHooks_.arm(descriptorPath(fd), id.device, id.inode, permissions);
         wanted |= S_IWUSR;
     }
     int result = ::fchmod(fd, static_cast<mode_t>(wanted));
@@ -532,13 +502,12 @@ int HostFileSystem::changeAttributes(int fd, FileId id, std::uint32_t permission
         result = ::chmod(descriptorPath(fd).c_str(), static_cast<mode_t>(wanted));
     if (result != 0) {
         const int error = errno;
-        return error == ENOENT ? findStatus::FileNotFound : findStatus::AccessDenied;
+        return error == ENOENT ? DosError::FileNotFound : DosError::AccessDenied;
     }
-    return findStatus::Found;
+    return DosError::None;
 }
 
 FileError HostFileSystem::deleteFile(std::string_view name) {
-    if (auto fault = faults_->take(FileOp::Delete, name)) return *fault;
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) return kindOf(r);
     // Only ordinary files are deleted: directories, hidden and system entries are not seen.
@@ -548,12 +517,11 @@ FileError HostFileSystem::deleteFile(std::string_view name) {
     if (isLocked(*info)) return FileError::AccessError;
     if (::unlink((r.dir / *r.host).c_str()) != 0) return kindOf(errno, Access::Writing);
     clearedModes_.erase(FileId{info->device, info->inode});
-    crashGuard::disarmReadOnly(info->device, info->inode);
+    disarm(FileId{info->device, info->inode});
     return FileError::None;
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode) {
-    if (auto fault = faults_->take(FileOp::Open, name)) return {0, *fault};
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) return {0, kindOf(r)};
     if (r.last.empty()) return {0, FileError::AccessError};
@@ -600,11 +568,10 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode
         writable = false;
     }
     if (o.fd < 0) return {0, o.error != 0 ? kindOf(o.error, access) : FileError::AccessError};
-    return {addOpenFile(OpenFile{o.fd, std::string(name), r.dir, path, writable}), FileError::None};
+    return {addOpenFile(OpenFile{o.fd, r.dir, path, writable}), FileError::None};
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view name, const FileIdentity& expected) {
-    if (auto fault = faults_->take(FileOp::Open, name)) return {0, *fault};
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) return {0, kindOf(r)};
     if (r.last.empty() || !r.host) return {0, FileError::NotFound};
@@ -619,7 +586,7 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, const FileIde
         ::close(o.fd);
         return {0, FileError::NotFound};
     }
-    return {addOpenFile(OpenFile{o.fd, std::string(name), r.dir, path, false}), FileError::None};
+    return {addOpenFile(OpenFile{o.fd, r.dir, path, false}), FileError::None};
 }
 
 FileHandle HostFileSystem::addOpenFile(OpenFile file) {
@@ -633,7 +600,6 @@ FileError HostFileSystem::allowWriting(FileHandle file) {
     if (found == files_.end()) return FileError::NotReady;
     OpenFile& f = found->second;
     if (f.writable) return FileError::None;
-    if (auto fault = faults_->take(FileOp::Open, f.name)) return *fault;
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) return kindOf(errno, Access::Reading);
     // Read-only holds for every user, the superuser too.
@@ -662,7 +628,6 @@ const HostFileSystem::OpenFile* HostFileSystem::openFile(FileHandle file) const 
 FileResult<std::uint64_t> HostFileSystem::length(FileHandle file) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return {0, FileError::NotReady};
-    if (auto fault = faults_->take(FileOp::Length, f->name)) return {0, *fault};
     struct stat st {};
     if (::fstat(f->fd, &st) != 0) return {0, kindOf(errno, Access::Reading)};
     return {static_cast<std::uint64_t>(st.st_size), FileError::None};
@@ -671,7 +636,6 @@ FileResult<std::uint64_t> HostFileSystem::length(FileHandle file) {
 FileError HostFileSystem::seek(FileHandle file, std::uint64_t offset) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
-    if (auto fault = faults_->take(FileOp::Seek, f->name)) return *fault;
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return FileError::AccessError;
     }
@@ -684,7 +648,6 @@ FileError HostFileSystem::seek(FileHandle file, std::uint64_t offset) {
 FileResult<std::size_t> HostFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return {0, FileError::NotReady};
-    if (auto fault = faults_->take(FileOp::Read, f->name)) return {0, *fault};
     std::size_t done = 0;
     while (done < buffer.size()) {
         const ssize_t n = ::read(f->fd, buffer.data() + done, buffer.size() - done);
@@ -701,13 +664,10 @@ FileResult<std::size_t> HostFileSystem::read(FileHandle file, std::span<std::uin
 FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
-    if (auto fault = faults_->take(FileOp::Write, f->name)) return *fault;
     if (!f->writable) return FileError::PermissionDenied;
-    const std::size_t allowed =
-        std::min(bytes.size(), faults_->takeShortWrite(f->name).value_or(bytes.size()));
     std::size_t done = 0;
-    while (done < allowed) {
-        const ssize_t n = ::write(f->fd, bytes.data() + done, allowed - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(f->fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return kindOf(errno, Access::Writing);
@@ -715,13 +675,12 @@ FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> b
         if (n == 0) return FileError::DiskFull;
         done += static_cast<std::size_t>(n);
     }
-    return done < bytes.size() ? FileError::DiskFull : FileError::None;
+    return FileError::None;
 }
 
 FileError HostFileSystem::flush(FileHandle file) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
-    if (auto fault = faults_->take(FileOp::Flush, f->name)) return *fault;
     if (::fsync(f->fd) != 0) return kindOf(errno, Access::Writing);
     const int dirFd = ::open(f->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return kindOf(errno, Access::Reading);

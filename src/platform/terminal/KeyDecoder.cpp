@@ -1,6 +1,7 @@
-#include "platform/KeyDecoder.h"
+#include "platform/terminal/KeyDecoder.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/Cp437.h"
 
@@ -26,104 +27,55 @@ constexpr bool isIntermediate(std::uint8_t b) {
 constexpr std::uint8_t functionKeys[] = {scan::F1, scan::F2, scan::F3, scan::F4, scan::F5,
                                          scan::F6, scan::F7, scan::F8, scan::F9};
 
-// The final letters that xterm sends after ESC [ or ESC O, with or without modifiers.
-Key letterKey(std::uint8_t final) {
-    switch (final) {
-        case 'A':
-            return Key::extended(scan::Up);
-        case 'B':
-            return Key::extended(scan::Down);
-        case 'C':
-            return Key::extended(scan::Right);
-        case 'D':
-            return Key::extended(scan::Left);
-        case 'H':
-            return Key::extended(scan::Home);
-        case 'F':
-            return Key::extended(scan::End);
-        case 'P':
-            return Key::extended(scan::F1);
-        case 'Q':
-            return Key::extended(scan::F2);
-        case 'R':
-            return Key::extended(scan::F3);
-        case 'S':
-            return Key::extended(scan::F4);
-        default:
-            return Key();
-    }
+// A key by the final byte of its sequence, or by the number the sequence carries.
+struct CodedKey {
+    int code;
+    Key key;
+};
+
+Key keyOf(std::span<const CodedKey> keys, int code) {
+    const auto found = std::find_if(keys.begin(), keys.end(),
+                                    [code](const CodedKey& k) { return k.code == code; });
+    return found == keys.end() ? Key() : found->key;
 }
+
+// The final letters that xterm sends after ESC [ or ESC O, with or without modifiers.
+constexpr CodedKey letterKeys[] = {
+    {'A', Key::extended(scan::Up)},    {'B', Key::extended(scan::Down)},
+    {'C', Key::extended(scan::Right)}, {'D', Key::extended(scan::Left)},
+    {'H', Key::extended(scan::Home)},  {'F', Key::extended(scan::End)},
+    {'P', Key::extended(scan::F1)},    {'Q', Key::extended(scan::F2)},
+    {'R', Key::extended(scan::F3)},    {'S', Key::extended(scan::F4)},
+};
 
 // ESC [ n ~ and the rxvt forms with ^ (Ctrl), $ (Shift) and @ (both) instead of the tilde.
-Key numberedKey(int number) {
-    switch (number) {
-        case 1:
-        case 7:
-            return Key::extended(scan::Home);
-        case 2:
-            return Key::extended(scan::Ins);
-        case 3:
-            return Key::extended(scan::Del);
-        case 4:
-        case 8:
-            return Key::extended(scan::End);
-        case 5:
-            return Key::extended(scan::PgUp);
-        case 6:
-            return Key::extended(scan::PgDn);
-        case 11:
-            return Key::extended(scan::F1);
-        case 12:
-            return Key::extended(scan::F2);
-        case 13:
-            return Key::extended(scan::F3);
-        case 14:
-            return Key::extended(scan::F4);
-        case 15:
-            return Key::extended(scan::F5);
-        case 17:
-            return Key::extended(scan::F6);
-        case 18:
-            return Key::extended(scan::F7);
-        case 19:
-            return Key::extended(scan::F8);
-        case 20:
-            return Key::extended(scan::F9);
-        case 21:
-            return Key::extended(scan::F10);
-        case 23:
-            return Key::extended(scan::F11);
-        case 24:
-            return Key::extended(scan::F12);
-        default:
-            return Key();
-    }
-}
+constexpr CodedKey numberedKeys[] = {
+    {1, Key::extended(scan::Home)}, {2, Key::extended(scan::Ins)},  {3, Key::extended(scan::Del)},
+    {4, Key::extended(scan::End)},  {5, Key::extended(scan::PgUp)}, {6, Key::extended(scan::PgDn)},
+    {7, Key::extended(scan::Home)}, {8, Key::extended(scan::End)},  {11, Key::extended(scan::F1)},
+    {12, Key::extended(scan::F2)},  {13, Key::extended(scan::F3)},  {14, Key::extended(scan::F4)},
+    {15, Key::extended(scan::F5)},  {17, Key::extended(scan::F6)},  {18, Key::extended(scan::F7)},
+    {19, Key::extended(scan::F8)},  {20, Key::extended(scan::F9)},  {21, Key::extended(scan::F10)},
+    {23, Key::extended(scan::F11)}, {24, Key::extended(scan::F12)},
+};
 
-// The numeric keypad in application mode: ESC O and a letter per key.
+// The numeric keypad in application mode: ESC O and a letter per key, p to y the digits.
+constexpr CodedKey keypadKeys[] = {
+    {'M', Key::character(keycode::Enter)},
+    {'j', Key::character('*')},
+    {'k', Key::character('+')},
+    {'l', Key::character(',')},
+    {'m', Key::character('-')},
+    {'n', Key::character('.')},
+    {'o', Key::character('/')},
+    {'X', Key::character('=')},
+};
+
 Key keypadKey(std::uint8_t final) {
     if (final >= 'p' && final <= 'y')
         return Key::character(static_cast<std::uint8_t>(final - 'p' + '0'));
-    switch (final) {
-        case 'M':
-            return Key::character(keycode::Enter);
-        case 'j':
-            return Key::character('*');
-        case 'k':
-            return Key::character('+');
-        case 'l':
-            return Key::character(',');
-        case 'm':
-            return Key::character('-');
-        case 'n':
-            return Key::character('.');
-        case 'o':
-            return Key::character('/');
-        case 'X':
-            return Key::character('=');
-        default:
-            return letterKey(final);
-    }
+    const Key key = keyOf(keypadKeys, final);
+    return key.none() ? keyOf(letterKeys, final) : key;
 }
 
 // Whether an OSC 11 answer ("11;rgb:RRRR/GGGG/BBBB", one to four hex digits a component) gives
@@ -392,7 +344,7 @@ void KeyDecoder::finishCsi(std::uint8_t final) {
         return;
     }
     const bool numbered = final == '~' || final == '^' || final == '$' || final == '@';
-    const Key key = numbered ? numberedKey(firstParam_) : letterKey(final);
+    const Key key = numbered ? keyOf(numberedKeys, firstParam_) : keyOf(letterKeys, final);
     if (!key.none()) push(key);
 }
 

@@ -1,17 +1,11 @@
-#include "platform/host/HostTerminal.h"
+#include "platform/terminal/SignalPipe.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <iterator>
 #include <stdexcept>
-#include <string>
-#include <vector>
-
-#include "platform/host/CrashGuard.h"
-#include "platform/host/TerminalType.h"
 
 namespace zephyra {
 
@@ -67,6 +61,8 @@ SignalPipe::SignalPipe() {
 }
 
 SignalPipe::~SignalPipe() {
+    if (inputAnnounced_) ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_);
+    if (inputHandled_) sigaction(SIGIO, &previousIoAction_, nullptr);
     for (const auto& [signalNumber, before] : previous_)
         sigaction(signalNumber, &before, nullptr);
     signalPipeWriteEnd = -1;
@@ -97,87 +93,24 @@ bool SignalPipe::takeResize() {
     return resized;
 }
 
-HostTerminal::HostTerminal(const TerminalModes& modes) {
-    const char* term = std::getenv("TERM");
-    linuxConsole_ = term != nullptr && std::string_view(term).starts_with("linux");
-    if (std::string problem = loadTerminalType(); !problem.empty())
-        throw std::runtime_error(std::move(problem));
-    description_ = TerminalDescription::ofLoadedTerminal();
-    const TerminalSize size = this->size();
-    crashGuard::keepTerminal(modes.saved(), resetBytes(size.rows));
-    announceInput();
-    std::string start = description_.enterAlternate;
-    // The answers come while the first screen is drawn and are read with the keys; nothing
-    // waits for them. The Linux console cannot report its colours and would show the question.
-    if (!linuxConsole_) {
-        start += "\x1b]11;?\x1b\\\x1b[c";
-        asked_ = true;
-    }
-    writeRaw(start);
-}
-
-// The size is the terminal's own, whatever LINES and COLUMNS in the environment say; 80 x 25
-// when it does not tell.
-TerminalSize HostTerminal::size() const {
-    struct winsize size {};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        return {size.ws_row, size.ws_col};
-    return {25, 80};
-}
-
-void HostTerminal::noteSize(int rows) {
-    crashGuard::resetTerminalWith(resetBytes(rows));
-}
-
-// What gives the terminal back after a crash: its own attributes, the whole terminal to scroll,
-// the cursor, the normal screen.
-std::string HostTerminal::resetBytes(int rows) const {
-    return description_.plain +
-           TerminalDescription::format(description_.scrollRegion, 0, rows - 1) +
-           description_.showCursor + description_.leaveAlternate;
-}
-
-void HostTerminal::bell() {
-    writeRaw(description_.audibleBell.empty() ? description_.visibleBell
-                                              : description_.audibleBell);
-}
-
-// The terminal signals input as it arrives (SIGIO), so that a poll between two pieces of work
-// can tell that nothing came without asking the system.
-void HostTerminal::announceInput() {
+void SignalPipe::announceInput() {
     struct sigaction action {};
     action.sa_handler = noteInput;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGIO, &action, &previousIoAction_);
+    inputHandled_ = true;
     inputFlags_ = ::fcntl(STDIN_FILENO, F_GETFL);
     inputAnnounced_ = inputFlags_ >= 0 && ::fcntl(STDIN_FILENO, F_SETOWN, ::getpid()) == 0 &&
                       ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_ | O_ASYNC) == 0;
     hostEventPending = 1;
 }
 
-bool HostTerminal::takeEvents() {
+bool SignalPipe::takeEvents() {
     if (!inputAnnounced_) return true;
     const bool pending = hostEventPending != 0;
     hostEventPending = 0;
     return pending;
-}
-
-HostTerminal::~HostTerminal() {
-    crashGuard::releaseTerminal();
-    if (inputAnnounced_) ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_);
-    sigaction(SIGIO, &previousIoAction_, nullptr);
-    writeRaw(description_.leaveAlternate);
-    releaseTerminalType();
-}
-
-void HostTerminal::writeRaw(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
 }
 
 }  // namespace zephyra

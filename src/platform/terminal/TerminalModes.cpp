@@ -1,4 +1,4 @@
-#include "platform/host/TerminalModes.h"
+#include "platform/terminal/TerminalModes.h"
 
 #include <unistd.h>
 

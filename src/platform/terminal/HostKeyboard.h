@@ -3,10 +3,10 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
-#include "platform/host/HostDisplay.h"
-#include "platform/host/HostTerminal.h"
+#include "platform/terminal/HostDisplay.h"
+#include "platform/terminal/HostTerminal.h"
+#include "platform/terminal/KeyDecoder.h"
 
 namespace zephyra {
 

@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/terminal/TerminalQuirks.h"
 
 namespace zephyra {
 
@@ -23,6 +26,7 @@ struct TerminalDescription {
     bool autoMargins = false;
     bool wrapsLate = false;  // the cursor stays in the last column until the next character
     int colours = -1;
+    TerminalQuirks quirks;  // what the description does not say
 
     // The description loaded now (by loadTerminalType).
     static TerminalDescription ofLoadedTerminal();
@@ -31,6 +35,9 @@ struct TerminalDescription {
 
     // A parameterised capability with its parameters filled in.
     static std::string format(const std::string& capability, int first, int second = 0);
+
+  private:
+    static TerminalDescription ofLoadedType(std::string_view term);
 };
 
 // The string capability of the loaded description, empty when it has none.

@@ -1,4 +1,4 @@
-#include "platform/host/Drives.h"
+#include "platform/disk/Drives.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/host/DosNames.h"
+#include "platform/disk/DosNames.h"
 
 namespace zephyra {
 

@@ -2,11 +2,10 @@
 
 #include <array>
 
-#include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
-#include "platform/host/CellStyle.h"
-#include "platform/host/HostTerminal.h"
-#include "platform/host/ScreenWriter.h"
+#include "platform/terminal/HostTerminal.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/ScreenWriter.h"
 
 namespace zephyra {
 

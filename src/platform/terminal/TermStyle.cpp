@@ -1,4 +1,4 @@
-#include "platform/host/CellStyle.h"
+#include "platform/terminal/TermStyle.h"
 
 namespace zephyra {
 
@@ -8,10 +8,10 @@ int ansiColour(int pcColour) {
     return low[pcColour & 7] | (pcColour & 8);
 }
 
-CellStyle cellStyle(std::uint8_t attr, ColourDepth depth) {
+TermStyle cellStyle(std::uint8_t attr, ColourDepth depth) {
     const int fore = attr & 0x0F;
     const int back = (attr >> 4) & 0x07;
-    CellStyle style;
+    TermStyle style;
     style.blink = (attr & 0x80) != 0;
     switch (depth) {
         case ColourDepth::Monochrome:
@@ -20,13 +20,13 @@ CellStyle cellStyle(std::uint8_t attr, ColourDepth depth) {
             style.bold = (fore & 8) != 0;
             break;
         case ColourDepth::Eight:
-            style.fore = ansiColour(fore & 7);
-            style.back = ansiColour(back);
+            style.fore = static_cast<std::int8_t>(ansiColour(fore & 7));
+            style.back = static_cast<std::int8_t>(ansiColour(back));
             style.bold = (fore & 8) != 0;
             break;
         case ColourDepth::Sixteen:
-            style.fore = ansiColour(fore);
-            style.back = ansiColour(back);
+            style.fore = static_cast<std::int8_t>(ansiColour(fore));
+            style.back = static_cast<std::int8_t>(ansiColour(back));
             break;
     }
     return style;

@@ -6,30 +6,11 @@
 #include <string_view>
 
 #include "platform/VideoMemory.h"
-#include "platform/host/TerminalDescription.h"
+#include "platform/terminal/GlyphFallback.h"
+#include "platform/terminal/TermStyle.h"
+#include "platform/terminal/TerminalDescription.h"
 
 namespace zephyra {
-
-// A terminal's own attributes for a cell: ANSI colour numbers, -1 for the terminal's own colour.
-struct TermStyle {
-    std::int8_t fore = -1;
-    std::int8_t back = -1;
-    // A frame holds many cells, and a few copies of a frame are made for each one sent.
-    bool bold : 1 = false;
-    bool blink : 1 = false;
-    bool reverse : 1 = false;
-    friend constexpr bool operator==(const TermStyle&, const TermStyle&) = default;
-};
-
-// What a character code is sent as: its bytes in the locale's encoding, or a character of the
-// terminal's line-drawing set. A blank is a single space.
-struct Glyph {
-    std::array<char, 4> bytes{' '};
-    std::uint8_t length = 1;
-    bool lineDrawing = false;
-    bool blank() const { return length == 1 && bytes[0] == ' ' && !lineDrawing; }
-};
-using GlyphTable = std::array<Glyph, 256>;
 
 // One cell as the terminal is to show it: a glyph of the table and its style.
 struct TermCell {
@@ -113,12 +94,10 @@ class ScreenWriter {
     TermStyle styleForBlank(const TermCell* wanted, int column, const bool* changed,
                             const State& state) const;
 
-    const TerminalDescription& d_;
+    const TerminalDescription& description_;
     const GlyphTable& glyphs_;
-    std::array<bool, 256> blanks_{};  // which glyphs are blanks
-    bool usesLineDrawing_ = false;    // some glyph is in the terminal's line-drawing set
-    std::string ownForeground_;       // each of the terminal's own colours alone, when known
-    std::string ownBackground_;
+    std::array<bool, 256> blanks_{};           // which glyphs are blanks
+    bool usesLineDrawing_ = false;             // some glyph is in the terminal's line-drawing set
     std::array<std::string, 16> foregrounds_;  // the colour strings of the sixteen colours
     std::array<std::string, 16> backgrounds_;
     TermStyle eraseStyle_;  // what the frame's erasing fills with

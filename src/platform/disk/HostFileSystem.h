@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,24 +15,29 @@
 
 namespace zephyra {
 
-class FaultInjector;  // platform/host/FaultInjector.h
+// Told of each file whose read-only attribute the file system clears for the run, and of each one
+// given back or deleted, so that a crash can still give the attribute back: the crash guard's
+// armReadOnly and disarmReadOnly in the program. Without them nothing is told.
+struct ReadOnlyCrashHooks {
+    void (*arm)(const std::filesystem::path& file, std::uint64_t device, std::uint64_t inode,
+                mode_t savedMode) = nullptr;
+    void (*disarm)(std::uint64_t device, std::uint64_t inode) = nullptr;
+};
 
 // The DOS file services on the host's file system: drive letters mounted on host directories,
 // 8.3 names (with generated aliases) over host names, DOS attributes from host permissions.
 class HostFileSystem final : public FileSystem {
   public:
-    explicit HostFileSystem(DriveMap drives);
+    explicit HostFileSystem(DriveMap drives, ReadOnlyCrashHooks crashHooks = {});
     ~HostFileSystem() override;
     HostFileSystem(const HostFileSystem&) = delete;
     HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-    FaultInjector& faults();  // reachable only from tests
-
-    int findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
-    int setFileAttributes(std::string_view name, int attributes) override;
-    int setFileAttributes(std::string_view name, int attributes,
-                          const FileIdentity& expected) override;
-    int setFileAttributes(FileHandle file, int attributes) override;
+    FindStatus findEntry(std::string_view searchPath, int searchAttr, DirEntry& entry) override;
+    DosError setFileAttributes(std::string_view name, int attributes) override;
+    DosError setFileAttributes(std::string_view name, int attributes,
+                               const FileIdentity& expected) override;
+    DosError setFileAttributes(FileHandle file, int attributes) override;
     FileError deleteFile(std::string_view name) override;
 
     FileResult<FileHandle> open(std::string_view name, OpenMode mode) override;
@@ -49,7 +56,6 @@ class HostFileSystem final : public FileSystem {
   private:
     struct OpenFile {
         int fd;
-        std::string name;            // the DOS name it was opened by, for the fault injector
         std::filesystem::path dir;   // the host directory that holds it, flushed with it
         std::filesystem::path path;  // its host path when it was opened
         // Opened for reading only (asked so, or because the host refused writing): every write
@@ -66,15 +72,16 @@ class HostFileSystem final : public FileSystem {
     const OpenFile* openFile(FileHandle file) const;
     FileHandle addOpenFile(OpenFile file);
     // The attribute change on the file at path, when it is the file expected.
-    int changeCheckedAttributes(const std::filesystem::path& path, int attributes,
-                                const FileIdentity& expected);
+    DosError changeCheckedAttributes(const std::filesystem::path& path, int attributes,
+                                     const FileIdentity& expected);
     // The attribute change on the file open as fd (a path-only descriptor will do), whose
     // identity and permission bits are given.
-    int changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes);
-    int nextSearchEntry(DirEntry& entry);
+    DosError changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes);
+    FindStatus nextSearchEntry(DirEntry& entry);
+    void disarm(FileId id) const;
 
     DriveMap drives_;
-    std::unique_ptr<FaultInjector> faults_;
+    ReadOnlyCrashHooks crashHooks_;
     std::unique_ptr<Search> search_;  // the one directory search in progress
     std::map<FileHandle, OpenFile> files_;
     FileHandle nextHandle_ = 5;  // after the five standard handles, as DOS numbers them

@@ -1,4 +1,4 @@
-#include "platform/host/HostKeyboard.h"
+#include "platform/terminal/HostKeyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "platform/HostSignal.h"
-#include "platform/host/TerminalDescription.h"
+#include "platform/terminal/TerminalDescription.h"
 
 namespace zephyra {
 
@@ -70,7 +70,8 @@ void HostKeyboard::readInput() {
 
 Key HostKeyboard::poll() {
     // Polled once a printed row: with nothing come since the last look, the system is not asked.
-    if (!decoder_.hasKey() && decoder_.msToDeadline() < 0 && !terminal_.takeEvents()) return Key{};
+    if (!decoder_.hasKey() && decoder_.msToDeadline() < 0 && !terminal_.signals().takeEvents())
+        return Key{};
     checkSignals();
     readInput();
     return decoder_.take();

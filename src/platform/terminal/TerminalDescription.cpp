@@ -1,7 +1,8 @@
-#include "platform/host/TerminalDescription.h"
+#include "platform/terminal/TerminalDescription.h"
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -73,6 +74,11 @@ constexpr struct {
 }  // namespace
 
 TerminalDescription TerminalDescription::ofLoadedTerminal() {
+    const char* term = std::getenv("TERM");
+    return ofLoadedType(term != nullptr ? term : "");
+}
+
+TerminalDescription TerminalDescription::ofLoadedType(std::string_view term) {
     TerminalDescription d;
     for (const auto& [name, member] : stringCapabilities)
         d.*member = stringCapability(name);
@@ -80,6 +86,7 @@ TerminalDescription TerminalDescription::ofLoadedTerminal() {
     d.autoMargins = flagCapability("am");
     d.wrapsLate = flagCapability("xenl");
     d.colours = tigetnum("colors");
+    d.quirks = terminalQuirks(term, d.ownColours);
     return d;
 }
 
@@ -90,7 +97,7 @@ std::optional<TerminalDescription> TerminalDescription::ofType(const char* term)
         set_curterm(before);
         return std::nullopt;
     }
-    TerminalDescription description = ofLoadedTerminal();
+    TerminalDescription description = term != nullptr ? ofLoadedType(term) : ofLoadedTerminal();
     del_curterm(set_curterm(before));
     return description;
 }

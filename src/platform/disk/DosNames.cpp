@@ -1,4 +1,4 @@
-#include "platform/host/DosNames.h"
+#include "platform/disk/DosNames.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -129,6 +129,126 @@ std::optional<DosName> alias(const AliasParts& parts, unsigned number) {
     return DosName(out.view());
 }
 
+using NameOwners = std::unordered_map<DosName, std::uint32_t, NameHash>;
+
+// Host names that need an alias and share one short name.
+struct AliasGroup {
+    AliasParts parts;
+    std::vector<std::uint32_t> members;
+    std::vector<DosName> aliases;  // the group's aliases in number order
+    unsigned highest = 0;          // the highest number they use
+};
+
+// Each valid DOS name with the host name that has it, in owner; the host names that need an alias
+// are returned.
+std::vector<std::uint32_t> claimValidNames(const HostNames& hosts, NameOwners& owner) {
+    owner.reserve(hosts.size());
+    std::vector<std::uint32_t> needAlias;
+    for (std::uint32_t i = 0; i < hosts.size(); ++i) {
+        const std::optional<DosName> name = validName(hosts[i]);
+        if (!name) {
+            needAlias.push_back(i);
+            continue;
+        }
+        // Of the names differing only in case, the first in host-name order keeps it, so that a
+        // host name in upper case is always the DOS name of its entry and is found without a
+        // listing.
+        const auto [claim, claimed] = owner.try_emplace(*name, i);
+        if (claimed) continue;
+        std::uint32_t other = i;
+        if (hosts[other] < hosts[claim->second]) std::swap(other, claim->second);
+        needAlias.push_back(other);
+    }
+    return needAlias;
+}
+
+// The names that need an alias, grouped by the short name they share.
+std::vector<AliasGroup> groupByShortName(const HostNames& hosts,
+                                         const std::vector<std::uint32_t>& needAlias) {
+    std::vector<AliasGroup> groups;
+    std::unordered_map<DosName, std::uint32_t, NameHash> groupOf;
+    for (const std::uint32_t i : needAlias) {
+        AliasParts parts = aliasParts(hosts[i]);
+        ShortText base = parts.stem;
+        base.append(".");
+        base.append(parts.extension.view());
+        const auto [found, added] =
+            groupOf.try_emplace(DosName(base.view()), static_cast<std::uint32_t>(groups.size()));
+        if (added) groups.push_back({parts, {}, {}, 0});
+        groups[found->second].members.push_back(i);
+    }
+    return groups;
+}
+
+// Numbers each group on its own, skipping the valid names; true when two groups meet. They can
+// meet only where longer numbers shorten their stems to the same text; the groups are independent
+// when none do within the numbers they use.
+bool numberAliases(std::vector<AliasGroup>& groups, const NameOwners& owner) {
+    bool groupsMeet = false;
+    std::unordered_map<DosName, std::uint32_t, NameHash> shortenedStems;
+    for (std::uint32_t g = 0; g < groups.size(); ++g) {
+        AliasGroup& group = groups[g];
+        unsigned number = 1;
+        while (group.aliases.size() < group.members.size()) {
+            const std::optional<DosName> name = alias(group.parts, number);
+            if (!name) break;  // a million similar names: the rest stay out of sight
+            if (!owner.contains(*name)) group.aliases.push_back(*name);
+            group.highest = number++;
+        }
+        // The stem each count of digits beyond one leaves, with that count.
+        for (unsigned digits = 2, first = 10; first <= group.highest; ++digits, first *= 10) {
+            const std::optional<DosName> shortened = alias(group.parts, first);
+            if (!shortened) break;
+            if (!shortenedStems.try_emplace(*shortened, g).second) groupsMeet = true;
+        }
+    }
+    return groupsMeet;
+}
+
+// Rare: where groups meet, all aliases are numbered at once, in the order their files were made
+// (needAlias is in that order), each group going on from its last number.
+void nameInBirthOrder(const std::vector<std::uint32_t>& needAlias,
+                      const std::vector<AliasGroup>& groups, std::size_t hostCount,
+                      NameOwners& owner, std::vector<NamedEntry>& named) {
+    std::vector<std::uint32_t> groupIndex(hostCount);
+    for (std::uint32_t g = 0; g < groups.size(); ++g)
+        for (const std::uint32_t i : groups[g].members)
+            groupIndex[i] = g;
+    std::vector<unsigned> nextNumber(groups.size(), 1);
+    for (const std::uint32_t i : needAlias) {
+        const std::uint32_t g = groupIndex[i];
+        for (unsigned& number = nextNumber[g];; ++number) {
+            const std::optional<DosName> name = alias(groups[g].parts, number);
+            if (!name) break;
+            if (owner.try_emplace(*name, i).second) {
+                named.push_back({*name, i});
+                ++number;
+                break;
+            }
+        }
+    }
+}
+
+// Where groups do not meet, each group's aliases go in number order: the alias of a lone name to
+// that name, the aliases of a larger group to its ranks, whose names are looked up only when one
+// is needed. The members of each larger group are returned, in the order of the group numbers
+// given to the ranks.
+std::vector<std::vector<std::uint32_t>> nameByGroup(std::vector<AliasGroup>& groups,
+                                                    std::vector<NamedEntry>& named) {
+    std::vector<std::vector<std::uint32_t>> ranked;
+    for (AliasGroup& group : groups) {
+        if (group.members.size() == 1) {
+            if (!group.aliases.empty()) named.push_back({group.aliases[0], group.members[0]});
+            continue;
+        }
+        const auto g = static_cast<std::uint32_t>(ranked.size());
+        for (std::uint32_t rank = 0; rank < group.aliases.size(); ++rank)
+            named.push_back({group.aliases[rank], rank, g});
+        ranked.push_back(std::move(group.members));
+    }
+    return ranked;
+}
+
 }  // namespace
 
 std::string upper(std::string_view text) {
@@ -227,104 +347,21 @@ void Listing::orderByBirth(std::vector<std::uint32_t>& members) const {
 }
 
 void Listing::nameEntries() {
-    // Each valid DOS name with the host name that has it.
-    std::unordered_map<DosName, std::uint32_t, NameHash> owner;
-    owner.reserve(hosts.size());
-    std::vector<std::uint32_t> needAlias;
-    for (std::uint32_t i = 0; i < hosts.size(); ++i) {
-        const std::optional<DosName> name = validName(hosts[i]);
-        if (!name) {
-            needAlias.push_back(i);
-            continue;
-        }
-        // Of the names differing only in case, the first in host-name order keeps it, so that a
-        // host name in upper case is always the DOS name of its entry and is found without a
-        // listing.
-        const auto [claim, claimed] = owner.try_emplace(*name, i);
-        if (claimed) continue;
-        std::uint32_t other = i;
-        if (hosts[other] < hosts[claim->second]) std::swap(other, claim->second);
-        needAlias.push_back(other);
-    }
-
-    // The names that need an alias, grouped by the short name they share.
-    struct Pending {
-        AliasParts parts;
-        std::vector<std::uint32_t> members;
-        std::vector<DosName> aliases;  // the group's aliases in number order
-        unsigned highest = 0;          // the highest number they use
-    };
-    std::vector<Pending> pending;
-    std::unordered_map<DosName, std::uint32_t, NameHash> groupOf;
-    for (const std::uint32_t i : needAlias) {
-        AliasParts parts = aliasParts(hosts[i]);
-        ShortText base = parts.stem;
-        base.append(".");
-        base.append(parts.extension.view());
-        const auto [found, added] =
-            groupOf.try_emplace(DosName(base.view()), static_cast<std::uint32_t>(pending.size()));
-        if (added) pending.push_back({parts, {}, {}, 0});
-        pending[found->second].members.push_back(i);
-    }
-    // Each group numbered on its own, skipping the valid names. Two groups can meet only where
-    // longer numbers shorten their stems to the same text; the groups are independent when none
-    // do within the numbers they use.
-    bool groupsMeet = false;
-    std::unordered_map<DosName, std::uint32_t, NameHash> shortenedStems;
-    for (std::uint32_t g = 0; g < pending.size(); ++g) {
-        Pending& group = pending[g];
-        unsigned number = 1;
-        while (group.aliases.size() < group.members.size()) {
-            const std::optional<DosName> name = alias(group.parts, number);
-            if (!name) break;  // a million similar names: the rest stay out of sight
-            if (!owner.contains(*name)) group.aliases.push_back(*name);
-            group.highest = number++;
-        }
-        // The stem each count of digits beyond one leaves, with that count.
-        for (unsigned digits = 2, first = 10; first <= group.highest; ++digits, first *= 10) {
-            const std::optional<DosName> shortened = alias(group.parts, first);
-            if (!shortened) break;
-            if (!shortenedStems.try_emplace(*shortened, g).second) groupsMeet = true;
-        }
-    }
-
+    NameOwners owner;
+    std::vector<std::uint32_t> needAlias = claimValidNames(hosts, owner);
+    std::vector<AliasGroup> groups = groupByShortName(hosts, needAlias);
+    const bool groupsMeet = numberAliases(groups, owner);
     groups_.clear();
     std::vector<NamedEntry> named;
     named.reserve(hosts.size());
     for (const auto& [name, i] : owner)
         named.push_back({name, i});
     if (groupsMeet) {
-        // Rare: all aliases are numbered at once, in the order their files were made, each
-        // group going on from its last number.
-        std::vector<std::uint32_t> groupIndex(hosts.size());
-        for (std::uint32_t g = 0; g < pending.size(); ++g)
-            for (const std::uint32_t i : pending[g].members)
-                groupIndex[i] = g;
         orderByBirth(needAlias);
-        std::vector<unsigned> nextNumber(pending.size(), 1);
-        for (const std::uint32_t i : needAlias) {
-            const std::uint32_t g = groupIndex[i];
-            for (unsigned& number = nextNumber[g];; ++number) {
-                const std::optional<DosName> name = alias(pending[g].parts, number);
-                if (!name) break;
-                if (owner.try_emplace(*name, i).second) {
-                    named.push_back({*name, i});
-                    ++number;
-                    break;
-                }
-            }
-        }
+        nameInBirthOrder(needAlias, groups, hosts.size(), owner, named);
     } else {
-        for (Pending& group : pending) {
-            if (group.members.size() == 1) {
-                if (!group.aliases.empty()) named.push_back({group.aliases[0], group.members[0]});
-                continue;
-            }
-            const auto g = static_cast<std::uint32_t>(groups_.size());
-            for (std::uint32_t rank = 0; rank < group.aliases.size(); ++rank)
-                named.push_back({group.aliases[rank], rank, g});
-            groups_.push_back({std::move(group.members), false});
-        }
+        for (std::vector<std::uint32_t>& members : nameByGroup(groups, named))
+            groups_.push_back({std::move(members), false});
     }
     std::sort(named.begin(), named.end(),
               [](const NamedEntry& a, const NamedEntry& b) { return a.dos < b.dos; });

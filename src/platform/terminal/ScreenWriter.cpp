@@ -1,7 +1,27 @@
-#include "platform/host/ScreenWriter.h"
+#include "platform/terminal/ScreenWriter.h"
 
 #include <algorithm>
 #include <vector>
+
+// The writer's model of the terminal is shown_: every cell of the 80 x 25 screen as the terminal
+// shows it (the glyph and the attributes it was drawn in), the cursor's place and the attributes
+// and character set in force, each of them known or not, and the scrolling region. A cell that
+// cannot be known, as after a resize or on a terminal without a clear, never looks like a frame's
+// cell, so it is drawn again. What the terminal is sent turns the model into the frame asked for;
+// where there are several ways, the bytes of each are built and the shortest kept:
+// - Scrolling: a block of rows that the terminal already shows elsewhere is moved there within a
+//   scrolling region, when the scroll with what is left to paint costs less than painting it; the
+//   three shifts that would bring the most changed rows into place are tried.
+// - Painting: the changed cells of a row go out either left to right or a style at a time, each
+//   style's cells left to right. Moves take the shortest form the description offers (an address,
+//   a column or row, a relative step, or the unchanged cells between sent again), and attribute
+//   changes are made from the attributes in force or from plain ones, whichever is shorter.
+// - Erasing: a blank shows only its background, so it goes out in whatever attributes give that
+//   background, and a row's blanks up to its end are erased when that is shorter. What the
+//   terminal erases or scrolls in shows its own background, or with back-colour erase the
+//   background in force: the writer sets the attributes before every erase so that the model holds
+//   either way, and with back-colour erase it erases in the background most of the frame's blanks
+//   have.
 
 namespace zephyra {
 
@@ -69,23 +89,18 @@ TermCell* rowOf(TermFrame& frame, int row) {
 }  // namespace
 
 ScreenWriter::ScreenWriter(const TerminalDescription& description, const GlyphTable& glyphs)
-    : d_(description), glyphs_(glyphs) {
+    : description_(description), glyphs_(glyphs) {
     for (std::size_t code = 0; code < glyphs_.size(); ++code)
         blanks_[code] = glyphs_[code].blank();
     usesLineDrawing_ =
         std::any_of(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) { return g.lineDrawing; });
-    // The terminal's own colours one at a time, where its reset of both is the usual pair.
-    if (d_.ownColours == "\x1b[39;49m") {
-        ownForeground_ = "\x1b[39m";
-        ownBackground_ = "\x1b[49m";
-    }
     shown_.region = {0, rows_ - 1};
     // Attribute changes are weighed several ways for each one sent: the colours are ready made.
     for (int colour = 0; colour < 16; ++colour) {
         foregrounds_[static_cast<std::size_t>(colour)] =
-            TerminalDescription::format(d_.foreground, colour);
+            TerminalDescription::format(description_.foreground, colour);
         backgrounds_[static_cast<std::size_t>(colour)] =
-            TerminalDescription::format(d_.background, colour);
+            TerminalDescription::format(description_.background, colour);
     }
 }
 
@@ -153,7 +168,7 @@ std::string ScreenWriter::update(const TermFrame& frame, const CursorState& curs
                shown_.state, out);
     }
     if (visible != cursorShown_) {
-        out += visible != 0 ? d_.showCursor : d_.hideCursor;
+        out += visible != 0 ? description_.showCursor : description_.hideCursor;
         cursorShown_ = visible;
     }
     return out;
@@ -170,9 +185,9 @@ std::string ScreenWriter::showText(std::string_view text) {
     eraseStyle_ = {};
     clearScreen(out);
     setStyle({}, false, shown_.state, out);
-    out += TerminalDescription::format(d_.cursorAddress, 0, 0);
+    out += TerminalDescription::format(description_.cursorAddress, 0, 0);
     out += text;
-    if (cursorShown_ != 0) out += d_.hideCursor;
+    if (cursorShown_ != 0) out += description_.hideCursor;
     cursorShown_ = 0;
     shown_.state.row = shown_.state.column = -1;
     shownValid_ = false;
@@ -183,9 +198,10 @@ std::string ScreenWriter::reset() {
     std::string out;
     if (shown_.regionSet) setRegion({0, rows_ - 1}, shown_, out);
     State& state = shown_.state;
-    if (!state.styleKnown || state.style != TermStyle{} || state.lineDrawing) out += d_.plain;
+    if (!state.styleKnown || state.style != TermStyle{} || state.lineDrawing)
+        out += description_.plain;
     state.styleKnown = false;
-    if (cursorShown_ != 1) out += d_.showCursor;
+    if (cursorShown_ != 1) out += description_.showCursor;
     cursorShown_ = -1;
     return out;
 }
@@ -193,7 +209,7 @@ std::string ScreenWriter::reset() {
 // Erasing fills with the terminal's own colours, or on a terminal with back-colour erase with
 // the background in force: then with the background most blanks of the frame have, when plain.
 TermStyle ScreenWriter::chooseEraseStyle(const TermFrame& frame) const {
-    if (!d_.backColourErase) return {};
+    if (!description_.backColourErase) return {};
     std::array<int, 18> counts{};  // by background, -1 and the 16 colours
     for (const TermCell& cell : frame) {
         if (blanks_[cell.glyph] && !cell.style.reverse && !cell.style.blink &&
@@ -210,25 +226,25 @@ TermStyle ScreenWriter::chooseEraseStyle(const TermFrame& frame) const {
 // only the terminal's own background is sure to.
 bool ScreenWriter::erasesPlainly(const State& state) const {
     return state.styleKnown && !state.style.reverse && !state.style.blink &&
-           (d_.backColourErase || state.style.back == -1);
+           (description_.backColourErase || state.style.back == -1);
 }
 
 // Attributes for erasing: the background chosen for it, or the terminal's own.
 void ScreenWriter::prepareErase(State& state, std::string& out) const {
-    const std::int8_t back = d_.backColourErase ? eraseStyle_.back : std::int8_t{-1};
+    const std::int8_t back = description_.backColourErase ? eraseStyle_.back : std::int8_t{-1};
     if (!erasesPlainly(state) || state.style.back != back) setStyle({-1, back}, false, state, out);
 }
 
 void ScreenWriter::clearScreen(std::string& out) {
     // Some terminals reach their line-drawing set only once told where it is.
-    if (!lineDrawingEnabled_ && usesLineDrawing_) out += d_.enableLineDrawing;
+    if (!lineDrawingEnabled_ && usesLineDrawing_) out += description_.enableLineDrawing;
     lineDrawingEnabled_ = true;
     if (shown_.regionSet) setRegion({0, rows_ - 1}, shown_, out);
     prepareErase(shown_.state, out);
-    if (d_.clear.empty()) {
+    if (description_.clear.empty()) {
         shown_.cells.fill(unknownCell);
     } else {
-        out += d_.clear;
+        out += description_.clear;
         shown_.cells.fill(TermCell{' ', {-1, shown_.state.style.back}});
     }
     shown_.state.row = shown_.state.column = -1;
@@ -236,7 +252,7 @@ void ScreenWriter::clearScreen(std::string& out) {
 }
 
 void ScreenWriter::setRegion(Region region, Shown& shown, std::string& out) const {
-    out += TerminalDescription::format(d_.scrollRegion, region.top, region.bottom);
+    out += TerminalDescription::format(description_.scrollRegion, region.top, region.bottom);
     shown.region = region;
     shown.regionSet = region.top != 0 || region.bottom != rows_ - 1;
     // Setting a region moves the cursor, on most terminals to the top-left corner.
@@ -246,7 +262,7 @@ void ScreenWriter::setRegion(Region region, Shown& shown, std::string& out) cons
 // Rows of the frame that the terminal shows elsewhere already are scrolled there when that, with
 // what remains to send, costs less than sending them.
 void ScreenWriter::scrollIfCheaper(const TermFrame& frame, std::string& out) {
-    if (d_.scrollRegion.empty()) return;
+    if (description_.scrollRegion.empty()) return;
     struct Candidate {
         int shift = 0;  // rows the contents move up; negative: down
         int first = 0;  // the frame rows that come from shown rows first + shift ... last + shift
@@ -269,8 +285,10 @@ void ScreenWriter::scrollIfCheaper(const TermFrame& frame, std::string& out) {
     };
     for (int shift = -(screenRows - 1); shift < screenRows; ++shift) {
         if (shift == 0) continue;
-        if (shift > 0 && d_.scrollUp.empty() && d_.scrollUpOne.empty()) continue;
-        if (shift < 0 && d_.scrollDown.empty() && d_.scrollDownOne.empty()) continue;
+        if (shift > 0 && description_.scrollUp.empty() && description_.scrollUpOne.empty())
+            continue;
+        if (shift < 0 && description_.scrollDown.empty() && description_.scrollDownOne.empty())
+            continue;
         Candidate best, run;
         bool inRun = false;
         for (int row = 0; row <= screenRows; ++row) {
@@ -327,17 +345,17 @@ void ScreenWriter::scroll(Region region, int shift, Shown& shown, std::string& o
     prepareErase(shown.state, out);
     const int rows = shift > 0 ? shift : -shift;
     if (shift > 0) {
-        if (!d_.scrollUp.empty()) {
-            out += TerminalDescription::format(d_.scrollUp, rows);
+        if (!description_.scrollUp.empty()) {
+            out += TerminalDescription::format(description_.scrollUp, rows);
         } else {
-            out += TerminalDescription::format(d_.cursorAddress, region.bottom, 0);
-            out += repeated(d_.scrollUpOne, rows);
+            out += TerminalDescription::format(description_.cursorAddress, region.bottom, 0);
+            out += repeated(description_.scrollUpOne, rows);
         }
-    } else if (!d_.scrollDown.empty()) {
-        out += TerminalDescription::format(d_.scrollDown, rows);
+    } else if (!description_.scrollDown.empty()) {
+        out += TerminalDescription::format(description_.scrollDown, rows);
     } else {
-        out += TerminalDescription::format(d_.cursorAddress, region.top, 0);
-        out += repeated(d_.scrollDownOne, rows);
+        out += TerminalDescription::format(description_.cursorAddress, region.top, 0);
+        out += repeated(description_.scrollDownOne, rows);
     }
     shown.state.row = shown.state.column = -1;
     const auto rowAt = [&](int row) {
@@ -364,8 +382,8 @@ void ScreenWriter::paintRow(const TermCell* wanted, int row, TermCell* shown, St
         changed[column] = !looksAlike(wanted[column], shown[column]);
         // With automatic margins and no delayed wrap, the bottom-right corner of the terminal
         // cannot be written without scrolling the screen: it is left as it is.
-        if (changed[column] && d_.autoMargins && !d_.wrapsLate && row == rows_ - 1 &&
-            column == columns_ - 1)
+        if (changed[column] && description_.autoMargins && !description_.wrapsLate &&
+            row == rows_ - 1 && column == columns_ - 1)
             changed[column] = false;
         if (!changed[column]) continue;
         any = true;
@@ -407,7 +425,7 @@ void ScreenWriter::paintInOrder(const TermCell* wanted, int row, const bool* cha
         moveTo(row, column, wanted, changed, shown, state, out);
         if (glyph.blank()) {
             if (eraseReaches(wanted, column, state)) {
-                out += d_.clearToEnd;
+                out += description_.clearToEnd;
                 std::fill(shown + column, shown + screenColumns,
                           TermCell{' ', {-1, state.style.back}});
                 return;
@@ -423,7 +441,7 @@ void ScreenWriter::paintInOrder(const TermCell* wanted, int row, const bool* cha
 // Whether erasing to the end of the line from column, in the background in force, gives the rest
 // of the row as the frame has it, for fewer bytes than sending it.
 bool ScreenWriter::eraseReaches(const TermCell* wanted, int column, const State& state) const {
-    if (d_.clearToEnd.empty() || !erasesPlainly(state)) return false;
+    if (description_.clearToEnd.empty() || !erasesPlainly(state)) return false;
     const TermStyle fill{-1, state.style.back};
     // An erase in colour would colour the terminal beyond the screen's columns too.
     if (fill.back != -1 && columns_ != screenColumns) return false;
@@ -431,7 +449,7 @@ bool ScreenWriter::eraseReaches(const TermCell* wanted, int column, const State&
         if (!blanks_[wanted[c].glyph] || spaceLook(wanted[c].style) != spaceLook(fill))
             return false;
     }
-    return static_cast<int>(d_.clearToEnd.size()) < screenColumns - column;
+    return static_cast<int>(description_.clearToEnd.size()) < screenColumns - column;
 }
 
 // The changed cells a style at a time, each style's cells left to right; the style in force
@@ -497,17 +515,18 @@ bool ScreenWriter::canRewrite(const TermCell& cell, const State& state) const {
 void ScreenWriter::moveTo(int row, int column, const TermCell* wanted, const bool* changed,
                           TermCell* shown, State& state, std::string& out) const {
     if (state.row == row && state.column == column) return;
-    std::string best = TerminalDescription::format(d_.cursorAddress, row, column);
+    std::string best = TerminalDescription::format(description_.cursorAddress, row, column);
     bool rewrite = false;
-    if (row == 0 && column == 0 && !d_.home.empty()) keepShorter(best, d_.home);
+    if (row == 0 && column == 0 && !description_.home.empty()) keepShorter(best, description_.home);
     if (state.row == row && state.column >= 0) {
         const int distance = column - state.column;
-        if (!d_.columnAddress.empty())
-            keepShorter(best, TerminalDescription::format(d_.columnAddress, column));
+        if (!description_.columnAddress.empty())
+            keepShorter(best, TerminalDescription::format(description_.columnAddress, column));
         if (distance > 0) {
-            if (distance == 1 && !d_.rightOne.empty()) keepShorter(best, d_.rightOne);
-            if (!d_.right.empty())
-                keepShorter(best, TerminalDescription::format(d_.right, distance));
+            if (distance == 1 && !description_.rightOne.empty())
+                keepShorter(best, description_.rightOne);
+            if (!description_.right.empty())
+                keepShorter(best, TerminalDescription::format(description_.right, distance));
             std::string again;
             bool possible = true;
             for (int c = state.column; possible && c < column; ++c) {
@@ -520,13 +539,15 @@ void ScreenWriter::moveTo(int row, int column, const TermCell* wanted, const boo
                 rewrite = true;
             }
         } else {
-            if (!d_.leftOne.empty()) keepShorter(best, repeated(d_.leftOne, -distance));
-            if (!d_.left.empty())
-                keepShorter(best, TerminalDescription::format(d_.left, -distance));
-            if (column == 0 && !d_.carriageReturn.empty()) keepShorter(best, d_.carriageReturn);
+            if (!description_.leftOne.empty())
+                keepShorter(best, repeated(description_.leftOne, -distance));
+            if (!description_.left.empty())
+                keepShorter(best, TerminalDescription::format(description_.left, -distance));
+            if (column == 0 && !description_.carriageReturn.empty())
+                keepShorter(best, description_.carriageReturn);
         }
-    } else if (state.column == column && state.row >= 0 && !d_.rowAddress.empty()) {
-        keepShorter(best, TerminalDescription::format(d_.rowAddress, row));
+    } else if (state.column == column && state.row >= 0 && !description_.rowAddress.empty()) {
+        keepShorter(best, TerminalDescription::format(description_.rowAddress, row));
     }
     if (rewrite) {
         for (int c = state.column; c < column; ++c)
@@ -543,36 +564,37 @@ void ScreenWriter::setStyle(const TermStyle& style, bool lineDrawing, State& sta
     const auto colours = [&](const TermStyle& from, std::vector<std::string>& pieces) {
         const bool foreToOwn = style.fore < 0 && from.fore >= 0;
         const bool backToOwn = style.back < 0 && from.back >= 0;
-        if ((foreToOwn || backToOwn) && d_.ownColours.empty()) return false;
+        if ((foreToOwn || backToOwn) && description_.ownColours.empty()) return false;
         bool foreSet = style.fore == from.fore;
         bool backSet = style.back == from.back;
-        if ((foreToOwn || backToOwn) && (ownForeground_.empty() || (foreToOwn && backToOwn))) {
-            pieces.push_back(d_.ownColours);
+        if ((foreToOwn || backToOwn) &&
+            (description_.quirks.ownForeground.empty() || (foreToOwn && backToOwn))) {
+            pieces.push_back(description_.ownColours);
             foreSet = foreToOwn || style.fore < 0;
             backSet = backToOwn || style.back < 0;
         }
         if (!foreSet) {
             pieces.push_back(style.fore < 0
-                                 ? ownForeground_
+                                 ? description_.quirks.ownForeground
                                  : foregrounds_[static_cast<std::size_t>(style.fore & 15)]);
         }
         if (!backSet) {
             pieces.push_back(style.back < 0
-                                 ? ownBackground_
+                                 ? description_.quirks.ownBackground
                                  : backgrounds_[static_cast<std::size_t>(style.back & 15)]);
         }
         return true;
     };
     const auto attributes = [&](const TermStyle& from, std::vector<std::string>& pieces) {
-        if (style.bold && !from.bold) pieces.push_back(d_.bold);
-        if (style.blink && !from.blink) pieces.push_back(d_.blink);
-        if (style.reverse && !from.reverse) pieces.push_back(d_.reverse);
+        if (style.bold && !from.bold) pieces.push_back(description_.bold);
+        if (style.blink && !from.blink) pieces.push_back(description_.blink);
+        if (style.reverse && !from.reverse) pieces.push_back(description_.reverse);
     };
     // From the terminal's plain attributes.
-    std::vector<std::string> pieces{d_.plain};
+    std::vector<std::string> pieces{description_.plain};
     attributes(TermStyle{}, pieces);
     colours(TermStyle{}, pieces);
-    if (lineDrawing) pieces.push_back(d_.lineDrawingOn);
+    if (lineDrawing) pieces.push_back(description_.lineDrawingOn);
     std::string best = joined(pieces);
     // From the attributes in force, when none of them has to go.
     const TermStyle& now = state.style;
@@ -582,7 +604,8 @@ void ScreenWriter::setStyle(const TermStyle& style, bool lineDrawing, State& sta
         attributes(now, pieces);
         const bool reachable = colours(now, pieces);
         if (lineDrawing != state.lineDrawing)
-            pieces.push_back(lineDrawing ? d_.lineDrawingOn : d_.lineDrawingOff);
+            pieces.push_back(lineDrawing ? description_.lineDrawingOn
+                                         : description_.lineDrawingOff);
         if (std::string incremental = joined(pieces);
             reachable && incremental.size() <= best.size())
             best = std::move(incremental);

@@ -1,4 +1,4 @@
-#include "platform/host/TerminalType.h"
+#include "platform/terminal/TerminalType.h"
 
 #include <unistd.h>
 
