@@ -30,6 +30,9 @@ class Keyboard {
     // As poll(), but an Esc that still waits to see whether a key sequence follows counts at
     // once: for work that looks at the keyboard between two steps and stops on Esc.
     virtual Key pollNow() { return poll(); }
+    // Throws HostSignal once the host asked the program to end, taking no key: for long work that
+    // reads no keys, between two of its steps.
+    virtual void checkEndSignal() {}
     // Sleeps until a key is waiting or timeoutMs have passed; never consumes a key.
     virtual void waitForKey(int timeoutMs) = 0;
 };

@@ -99,6 +99,9 @@ class Screen {
     // One poll that does not wait, between two pieces of work: the key typed, or Key() when none.
     // A lone Esc counts at once.
     Key pollKey() { return keyboard_.pollNow(); }
+    // Between two steps of long work that reads no keys: throws HostSignal once the host asked the
+    // program to end.
+    void checkEndSignal() { keyboard_.checkEndSignal(); }
     // Shows the screen with the clock brought up to date, for a loop that waits elsewhere.
     void showWhileWaiting();
     bool askYesNo();      // true for Y or y, false for N or n; everything else is ignored

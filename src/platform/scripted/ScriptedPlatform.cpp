@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Cp437.h"
+#include "platform/HostSignal.h"
 #include "platform/disk/HostFileSystem.h"
 #include "platform/host/CrashGuard.h"
 
@@ -34,6 +36,22 @@ ScriptedKeyboard& ScriptedKeyboard::idle(int polls) {
 ScriptedKeyboard& ScriptedKeyboard::checkpoint(std::function<void()> check) {
     script_.emplace_back(std::move(check));
     return *this;
+}
+
+ScriptedKeyboard& ScriptedKeyboard::endSignalAfterChecks(int signalNumber, int checks) {
+    endSignal_ = signalNumber;
+    checksBeforeSignal_ = checks;
+    return *this;
+}
+
+void ScriptedKeyboard::checkEndSignal() {
+    ++endSignalChecks_;
+    if (endSignal_ == 0) return;
+    if (checksBeforeSignal_ > 0) {
+        --checksBeforeSignal_;
+        return;
+    }
+    throw HostSignal{std::exchange(endSignal_, 0)};
 }
 
 Key ScriptedKeyboard::poll() {

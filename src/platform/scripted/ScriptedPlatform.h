@@ -31,8 +31,13 @@ class ScriptedKeyboard final : public Keyboard {
     // Runs when the program reaches the wait that would take the next key.
     ScriptedKeyboard& checkpoint(std::function<void()> check);
 
+    // The host asks the program to end with signalNumber at the check after the next `checks`.
+    ScriptedKeyboard& endSignalAfterChecks(int signalNumber, int checks = 0);
+
     Key poll() override;
     void waitForKey(int) override { ++sleeps_; }
+    void checkEndSignal() override;
+    int endSignalChecks() const { return endSignalChecks_; }
 
     int keysTaken() const { return keysTaken_; }
     // How often the program slept waiting for a key: each time, it has just shown its screen.
@@ -44,6 +49,9 @@ class ScriptedKeyboard final : public Keyboard {
     std::deque<Step> script_;
     int keysTaken_ = 0;
     int sleeps_ = 0;
+    int endSignal_ = 0;
+    int checksBeforeSignal_ = 0;
+    int endSignalChecks_ = 0;
 };
 
 class FakeClock final : public Clock {

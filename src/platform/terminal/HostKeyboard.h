@@ -22,6 +22,7 @@ class HostKeyboard final : public Keyboard {
     Key poll() override;
     // Shows what was presented first: the work that polls between two steps shows its progress.
     Key pollNow() override;
+    void checkEndSignal() override { checkSignals(); }
     // Shows what was presented, then sleeps in poll() on the terminal and the signal pipe;
     // returns early on a resize, so that the screen can be shown again at the new size.
     void waitForKey(int timeoutMs) override;
