@@ -71,12 +71,27 @@ std::vector<std::string> expectedPages(const std::string& bytes, const PrintCase
     return pages;
 }
 
-double writePages(const fs::path& path, const std::vector<std::string>& pages) {
+// Into a new file, as the program's print goes: emptying the file of the run before would count
+// the freeing of its pages. With a source, each write follows the seek and the read of the page's
+// bytes in it, the system calls the program makes for a page.
+double writePages(const fs::path& path, const std::vector<std::string>& pages,
+                  const fs::path& source = {}, long long first = 0) {
+    fs::remove(path);
     const auto begun = Steady::now();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    for (const std::string& page : pages)
+    const int in = source.empty() ? -1 : ::open(source.c_str(), O_RDONLY);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    char bytes[10 * printed::rowsPerPage];
+    off_t at = first;
+    for (const std::string& page : pages) {
+        if (in >= 0) {
+            ::lseek(in, at, SEEK_SET);
+            if (::read(in, bytes, sizeof bytes) <= 0) return -1;
+            at += static_cast<off_t>(sizeof bytes);
+        }
         if (::write(fd, page.data(), page.size()) != static_cast<ssize_t>(page.size())) return -1;
+    }
     ::close(fd);
+    if (in >= 0) ::close(in);
     return millisBetween(begun, Steady::now());
 }
 
@@ -176,10 +191,11 @@ bool measure(const fs::path& zephyra, const fs::path& dir, const std::string& by
     std::string want;
     for (const std::string& page : pages)
         want += page;
-    std::vector<double> baseline, printing;
+    std::vector<double> baseline, reading, printing;
     bool exact = true;
     for (int run = 0; run < runs; ++run) {
         baseline.push_back(writePages(dir / "baseline.prn", pages));
+        reading.push_back(writePages(dir / "baseline.prn", pages, dir / "BIG.BIN", range.first));
         const fs::path out = dir / "out.prn";
         fs::remove(out);
         PtyProgram program(zephyra, dir, out);
@@ -189,7 +205,7 @@ bool measure(const fs::path& zephyra, const fs::path& dir, const std::string& by
         program.send("\r");
         const auto deadline = begun + std::chrono::seconds(60);
         while (sizeOf(out) < want.size() && Steady::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         printing.push_back(millisBetween(begun, Steady::now()));
         program.drain(200);
         exact = exact && contents(out) == want;
@@ -199,6 +215,7 @@ bool measure(const fs::path& zephyra, const fs::path& dir, const std::string& by
     std::printf("  the program, Enter to the last byte:   %8.1f ms (median of %d)%s\n",
                 median(printing), runs, exact ? "" : "  OUTPUT DIFFERS");
     std::printf("  the same bytes, one write per page:    %8.1f ms\n", median(baseline));
+    std::printf("  each after a seek and a read of 550:   %8.1f ms\n", median(reading));
     std::printf("  (formatting those pages in memory:     %8.1f ms)\n", formatMillis);
     std::printf("  ratio:                                 %8.2f\n",
                 median(printing) / median(baseline));

@@ -100,6 +100,8 @@ bool HostPrinter::openOutput() {
         // taking output can hold the program for ever: both count as not ready.
         output_ = ::open(destination_.target.c_str(),
                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        struct stat info {};
+        pipeSignalPossible_ = output_ < 0 || ::fstat(output_, &info) != 0 || !S_ISREG(info.st_mode);
         return output_ >= 0;
     }
     if (destination_.kind == PrinterDestination::Kind::Spooler) {
@@ -107,14 +109,17 @@ bool HostPrinter::openOutput() {
         if (program_.empty()) return false;
     }
     output_ = anonymousFile();
+    pipeSignalPossible_ = false;
     return output_ >= 0;
 }
 
 bool HostPrinter::send(std::string_view output) {
     if (output_ < 0 && !openOutput()) return false;
     while (sentOfPiece_ < output.size()) {
-        const ssize_t written = writeWithoutPipeSignal(output_, output.data() + sentOfPiece_,
-                                                       output.size() - sentOfPiece_);
+        const char* const data = output.data() + sentOfPiece_;
+        const std::size_t size = output.size() - sentOfPiece_;
+        const ssize_t written = pipeSignalPossible_ ? writeWithoutPipeSignal(output_, data, size)
+                                                    : ::write(output_, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
             struct pollfd watched = {output_, POLLOUT, 0};

@@ -58,6 +58,9 @@ class HostPrinter final : public Printer {
     int deviceWaitMs_;
     std::string program_;  // the job's program, found when the job begins
     int output_ = -1;      // the file appended to, or the job's temporary file
+    // Whether a write to the output can raise SIGPIPE: not for a regular file, which saves the
+    // two system calls that hold the signal back on every page.
+    bool pipeSignalPossible_ = true;
     std::size_t sentOfPiece_ = 0;
     pid_t job_ = -1;
     int jobExit_ = -1;  // a descriptor that becomes readable when the job's process ends
