@@ -201,7 +201,9 @@ bool printerNotReady(Context& ctx) {
 // print stopped from outside (the program ending) stays half sent.
 class PrintJob {
   public:
-    explicit PrintJob(Context& ctx) : ctx_(ctx), printer_(ctx.platform.printer) {}
+    explicit PrintJob(Context& ctx) : ctx_(ctx), printer_(ctx.platform.printer) {
+        printer_.begin(viewedFileName(ctx));
+    }
     ~PrintJob() {
         if (open_) printer_.cancel();
     }
