@@ -14,14 +14,7 @@ start_zephyra 80 25
 wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
 tm send-keys -t zephyra Enter
 wait_for_text "FILE = C:\\BIG.BIN"
-tm send-keys -t zephyra F2
-wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 0"
-tm send-keys -t zephyra Enter
-wait_for_text "ENTER ENDING BYTE POSITION WITHIN FILE TO PRINT: 999999"
-tm send-keys -t zephyra Enter
-wait_for_text "DO YOU WISH TO PRINT THE CHARACTERS"
-tm send-keys -t zephyra n
-wait_for_text "PLEASE READY YOUR PRINTER AND PRESS"
+open_print_prompt 999999 n
 before=$(reads)
 tm send-keys -t zephyra Enter
 ready_gone() { ! shows "PLEASE READY"; }
@@ -33,8 +26,4 @@ after=$(reads)
 # The pages, the Enter, and what the terminal and the clock bring while the print is under way.
 ((after - before < 5000)) || fail "$((after - before)) reads for 1,819 pages of 55 rows"
 
-tm send-keys -t zephyra End
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_text "F1 = View/Edit/Extract"
-quit_from_menu
+quit_from_viewer

@@ -90,14 +90,7 @@ start_zephyra 80 25 "CUPS_SERVER=$CUPS_SERVER" LPDEST=text
 wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
 tm send-keys -t zephyra Enter
 wait_for_text "FILE = C:\\DATA.BIN"
-tm send-keys -t zephyra F2
-wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 0"
-tm send-keys -t zephyra Enter
-wait_for_text "ENTER ENDING BYTE POSITION WITHIN FILE TO PRINT: 999"
-tm send-keys -t zephyra Enter
-wait_for_text "DO YOU WISH TO PRINT THE CHARACTERS"
-tm send-keys -t zephyra y
-wait_for_text "PLEASE READY YOUR PRINTER AND PRESS"
+open_print_prompt 999 y
 tm send-keys -t zephyra Enter
 handed_on() { ! shows "PLEASE READY" && ! shows "PRINTER NOT READY"; }
 eventually handed_on || fail "the job did not reach the spooler"
@@ -138,8 +131,4 @@ iconv -f CP437 -t UTF-8 "$WORK/raw" | tr -d '\f' |
 diff "$WORK/expected" "$CUPS/out/job.txt" >"$WORK/diff" ||
     spooler_fail "the printed text differs: $(head -20 "$WORK/diff")"
 
-tm send-keys -t zephyra End
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_text "F1 = View/Edit/Extract"
-quit_from_menu
+quit_from_viewer

@@ -23,14 +23,7 @@ start_zephyra 80 25 "PATH=$WORK/bin:$PATH"
 wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
 tm send-keys -t zephyra Enter
 wait_for_text "FILE = C:\\$name"
-tm send-keys -t zephyra F2
-wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 0"
-tm send-keys -t zephyra Enter
-wait_for_text "ENTER ENDING BYTE POSITION WITHIN FILE TO PRINT: 11"
-tm send-keys -t zephyra Enter
-wait_for_text "DO YOU WISH TO PRINT THE CHARACTERS"
-tm send-keys -t zephyra y
-wait_for_text "PLEASE READY YOUR PRINTER AND PRESS"
+open_print_prompt 11 y
 tm send-keys -t zephyra Enter
 wait_for_text "PRINTER NOT READY - PRESS ◄─┘ WHEN CORRECTED OR 'Esc' TO CANCEL"
 [[ ! -e $WORK/printed ]] || fail "the failed job printed"
@@ -50,8 +43,4 @@ cmp "$WORK/expected" "$WORK/printed" || fail "printed: $(od -c "$WORK/printed" |
 printf -- '-t\nC:\\%s\n' "$name" >"$WORK/expected-args"
 cmp "$WORK/expected-args" "$WORK/args" || fail "lp's arguments: $(cat "$WORK/args")"
 
-tm send-keys -t zephyra End
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_text "F1 = View/Edit/Extract"
-quit_from_menu
+quit_from_viewer
