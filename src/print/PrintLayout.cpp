@@ -66,8 +66,8 @@ void appendRowIn(std::string& out, long long position, std::string_view bytes) {
     constexpr std::size_t text = (ascii ? 9 : 6) + 3;
     constexpr std::size_t after = text + perRow * step - 1;
     constexpr std::size_t width = after + (printed ? 3 + 1 + perRow + 1 : 1) + lineEnd.size();
-    // Written in place: a row gathered elsewhere and copied in would be read back before its
-    // last stores have settled.
+    // Written in place in the page: a row made in a buffer of its own and copied in would be read
+    // back while its last single-byte stores are still on their way, which stalls the copy.
     const std::size_t start = out.size();
     out.append(width, ' ');
     char* const row = out.data() + start;
@@ -89,6 +89,7 @@ void appendRowIn(std::string& out, long long position, std::string_view bytes) {
             if (b >= 32) row[after + 4 + j] = static_cast<char>(b);
         }
     };
+    // A whole row, the usual one, in a loop of constant length that the compiler unrolls.
     if (count == perRow) {
         for (std::size_t j = 0; j < perRow; ++j)
             value(j);
