@@ -1,8 +1,8 @@
 // What a print costs: the real program on a pseudo-terminal prints the whole of a 9,999,999-byte
-// file in ASCII mode (values only) to --printer FILE, timed from the Enter at the printer prompt
-// to the last byte in the file; against it, the same bytes written to a file with one write per
-// page. Then a second print is ended with Esc: the time from the Esc to the screen coming back,
-// and the rows that went out.
+// file, then a range of 1,000,000 bytes in it, in ASCII mode (values only) to --printer FILE,
+// timed from the Enter at the printer prompt to the last byte in the file; against each, the same
+// bytes written to a file with one write per page, in the same run. Then a print is ended with
+// Esc: the time from the Esc to the screen coming back, and the rows that went out.
 // Usage: bench_print <path to zephyra>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,7 +32,7 @@ using namespace zephyra::bench;
 namespace fs = std::filesystem;
 
 constexpr long long fileSize = 9'999'999;
-constexpr int runs = 3;
+constexpr int runs = 5;
 
 std::string fileBytes() {
     std::string bytes(static_cast<std::size_t>(fileSize), '\0');
@@ -41,14 +41,28 @@ std::string fileBytes() {
     return bytes;
 }
 
-// The print of the whole file, page by page, as the program must send it.
-std::vector<std::string> expectedPages(const std::string& bytes) {
+// A range of the file to print: its first and last byte positions.
+struct PrintCase {
+    const char* title;
+    long long first;
+    long long last;
+};
+
+constexpr PrintCase printCases[] = {
+    {"the whole file", 0, fileSize - 1},
+    {"a range of 1,000,000 bytes", 5'000'000, 5'999'999},
+};
+
+// The print of a range of whole rows, page by page, as the program must send it.
+std::vector<std::string> expectedPages(const std::string& bytes, const PrintCase& range) {
     std::vector<std::string> pages;
     const std::size_t perPage = 10 * printed::rowsPerPage;
-    for (std::size_t at = 0; at < bytes.size(); at += perPage) {
-        std::string page = at == 0 ? "" : std::string(printed::pageBreak);
+    const auto first = static_cast<std::size_t>(range.first);
+    const auto end = static_cast<std::size_t>(range.last) + 1;
+    for (std::size_t at = first; at < end; at += perPage) {
+        std::string page = at == first ? "" : std::string(printed::pageBreak);
         page += printed::pageHeader("C:\\BIG.BIN", DisplayMode::Ascii, printed::Characters::Left);
-        for (std::size_t row = at; row < std::min(bytes.size(), at + perPage); row += 10)
+        for (std::size_t row = at; row < std::min(end, at + perPage); row += 10)
             printed::appendRow(page, static_cast<long long>(row),
                                std::string_view(bytes).substr(row, 10), DisplayMode::Ascii,
                                printed::Characters::Left);
@@ -57,12 +71,27 @@ std::vector<std::string> expectedPages(const std::string& bytes) {
     return pages;
 }
 
-double writePages(const fs::path& path, const std::vector<std::string>& pages) {
+// Into a new file, as the program's print goes: emptying the file of the run before would count
+// the freeing of its pages. With a source, each write follows the seek and the read of the page's
+// bytes in it, the system calls the program makes for a page.
+double writePages(const fs::path& path, const std::vector<std::string>& pages,
+                  const fs::path& source = {}, long long first = 0) {
+    fs::remove(path);
     const auto begun = Steady::now();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    for (const std::string& page : pages)
+    const int in = source.empty() ? -1 : ::open(source.c_str(), O_RDONLY);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    char bytes[10 * printed::rowsPerPage];
+    off_t at = first;
+    for (const std::string& page : pages) {
+        if (in >= 0) {
+            ::lseek(in, at, SEEK_SET);
+            if (::read(in, bytes, sizeof bytes) <= 0) return -1;
+            at += static_cast<off_t>(sizeof bytes);
+        }
         if (::write(fd, page.data(), page.size()) != static_cast<ssize_t>(page.size())) return -1;
+    }
     ::close(fd);
+    if (in >= 0) ::close(in);
     return millisBetween(begun, Steady::now());
 }
 
@@ -124,19 +153,73 @@ class PtyProgram {
     int master_ = -1;
 };
 
-// Into the viewer, F2, the whole file, no characters; up to the printer prompt.
-void openPrintPrompt(PtyProgram& program) {
+// Replaces what a range field holds with the digits given, and enters them.
+void typeField(PtyProgram& program, long long value) {
+    program.send(std::string(7, '\x7f') + std::to_string(value) + "\r");
+    program.drain(150);
+}
+
+// Into the viewer, F2, the range, no characters; up to the printer prompt.
+void openPrintPrompt(PtyProgram& program, const PrintCase& range) {
     program.drain(300);
     program.send("\r");  // the start position 0
     program.drain(200);
     program.send("\x1bOQ");  // F2
     program.drain(150);
-    program.send("\r");  // from 0
-    program.drain(150);
-    program.send("\r");  // to the last byte
-    program.drain(150);
+    typeField(program, range.first);
+    typeField(program, range.last);
     program.send("n");
     program.drain(150);
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Prints the range with the program and writes its pages, runs times each, alternately.
+bool measure(const fs::path& zephyra, const fs::path& dir, const std::string& bytes,
+             const PrintCase& range) {
+    const auto formatBegun = Steady::now();
+    const std::vector<std::string> pages = expectedPages(bytes, range);
+    const double formatMillis = millisBetween(formatBegun, Steady::now());
+    std::string want;
+    for (const std::string& page : pages)
+        want += page;
+    std::vector<double> baseline, reading, printing;
+    bool exact = true;
+    for (int run = 0; run < runs; ++run) {
+        baseline.push_back(writePages(dir / "baseline.prn", pages));
+        reading.push_back(writePages(dir / "baseline.prn", pages, dir / "BIG.BIN", range.first));
+        const fs::path out = dir / "out.prn";
+        fs::remove(out);
+        PtyProgram program(zephyra, dir, out);
+        if (!program.started()) return false;
+        openPrintPrompt(program, range);
+        const auto begun = Steady::now();
+        program.send("\r");
+        const auto deadline = begun + std::chrono::seconds(60);
+        while (sizeOf(out) < want.size() && Steady::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        printing.push_back(millisBetween(begun, Steady::now()));
+        program.drain(200);
+        exact = exact && contents(out) == want;
+    }
+    std::printf("%s, bytes %lld to %lld (%.1f MB, %zu pages):\n", range.title, range.first,
+                range.last, static_cast<double>(want.size()) / 1e6, pages.size());
+    std::printf("  the program, Enter to the last byte:   %8.1f ms (median of %d)%s\n",
+                median(printing), runs, exact ? "" : "  OUTPUT DIFFERS");
+    std::printf("  the same bytes, one write per page:    %8.1f ms\n", median(baseline));
+    std::printf("  each after a seek and a read of 550:   %8.1f ms\n", median(reading));
+    std::printf("  (formatting those pages in memory:     %8.1f ms)\n", formatMillis);
+    std::printf("  ratio:                                 %8.2f\n",
+                median(printing) / median(baseline));
+    return exact;
 }
 
 }  // namespace
@@ -153,37 +236,10 @@ int main(int argc, char** argv) {
     const std::string bytes = fileBytes();
     std::ofstream(dir / "BIG.BIN", std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const auto formatBegun = Steady::now();
-    const std::vector<std::string> pages = expectedPages(bytes);
-    const double formatMillis = millisBetween(formatBegun, Steady::now());
-    std::uintmax_t total = 0;
-    for (const std::string& page : pages)
-        total += page.size();
-
-    std::vector<double> baseline, printing;
+    std::printf("print of a 9,999,999-byte file in ASCII mode to --printer FILE\n");
     bool exact = true;
-    for (int run = 0; run < runs; ++run) {
-        baseline.push_back(writePages(dir / "baseline.prn", pages));
-        const fs::path out = dir / "out.prn";
-        fs::remove(out);
-        PtyProgram program(zephyra, dir, out);
-        if (!program.started()) return 1;
-        openPrintPrompt(program);
-        const auto begun = Steady::now();
-        program.send("\r");
-        const auto deadline = begun + std::chrono::seconds(60);
-        while (sizeOf(out) < total && Steady::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        printing.push_back(millisBetween(begun, Steady::now()));
-        program.drain(200);
-        std::ifstream in(out, std::ios::binary);
-        std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string want;
-        want.reserve(total);
-        for (const std::string& page : pages)
-            want += page;
-        exact = exact && got == want;
-    }
+    for (const PrintCase& range : printCases)
+        exact = measure(zephyra, dir, bytes, range) && exact;
 
     // Esc a little way into a second print.
     double escMillis = 0;
@@ -191,7 +247,7 @@ int main(int argc, char** argv) {
     {
         const fs::path out = dir / "esc.prn";
         PtyProgram program(zephyra, dir, out);
-        openPrintPrompt(program);
+        openPrintPrompt(program, printCases[0]);
         program.send("\r");
         while (sizeOf(out) < 1'000'000)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -199,25 +255,13 @@ int main(int argc, char** argv) {
         program.send("\x1b");
         escMillis = millisBetween(pressed, program.firstOutput());
         program.drain(300);
-        std::ifstream in(out, std::ios::binary);
-        std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string got = contents(out);
         for (std::size_t at = got.find("\r\n"); at != std::string::npos;
              at = got.find("\r\n", at + 1))
             ++rowsOut;
     }
     fs::remove_all(dir);
 
-    std::sort(baseline.begin(), baseline.end());
-    std::sort(printing.begin(), printing.end());
-    std::printf("print of 9,999,999 bytes in ASCII mode to --printer FILE (%.1f MB, %zu pages)\n",
-                static_cast<double>(total) / 1e6, pages.size());
-    std::printf("  the program, Enter to the last byte:   %8.1f ms (median of %d)%s\n",
-                printing[printing.size() / 2], runs, exact ? "" : "  OUTPUT DIFFERS");
-    std::printf("  the same bytes, one write per page:    %8.1f ms\n",
-                baseline[baseline.size() / 2]);
-    std::printf("  (formatting those pages in memory:     %8.1f ms)\n", formatMillis);
-    std::printf("  ratio:                                 %8.2f\n",
-                printing[printing.size() / 2] / baseline[baseline.size() / 2]);
     std::printf("  Esc during a print, to the screen back: %7.1f ms (%ju lines had gone out)\n",
                 escMillis, rowsOut);
     return exact ? 0 : 1;

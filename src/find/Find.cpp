@@ -57,7 +57,7 @@ void showTyped(Context& ctx, int column, std::uint8_t c) {
     Screen& screen = ctx.screen;
     putCode(screen, fieldRow, column, displayChar(c));
     if (!asciiMode(ctx)) return;
-    const std::string digits = decimalValueText(c);
+    const std::string_view digits = decimalValueText(c);
     for (int k = 0; k < 3; ++k)
         putCode(screen, fieldRow + 1 + k, column,
                 static_cast<std::uint8_t>(digits[static_cast<std::size_t>(k)]));

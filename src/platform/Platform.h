@@ -60,15 +60,18 @@ class Equipment {
     virtual std::uint16_t equipmentWord() = 0;  // bits 4-5 video, bits 6-7 diskette drives - 1
 };
 
-// The printer. Each print is one job: its output is sent piece by piece, then the job is ended.
+// The printer. Each print is one job: it begins with its title, its output is sent piece by piece,
+// then the job is ended.
 class Printer {
   public:
     enum class Job { Done, Sending, Failed };
 
     virtual ~Printer() = default;
-    // Sends the next piece of the print; the first piece begins the job. False when the printer
-    // did not take all of it: the same piece is to be sent again, and the printer goes on from
-    // where it stopped.
+    // Begins a print: its job carries the title (the printed file's name) where the printer lists
+    // its jobs.
+    virtual void begin(std::string_view title) = 0;
+    // Sends the next piece of the print. False when the printer did not take all of it: the same
+    // piece is to be sent again, and the printer goes on from where it stopped.
     virtual bool send(std::string_view output) = 0;
     // Ends the job so that its output reaches the printer, waiting up to waitMs for that.
     // Sending: it is still on its way (call again). Failed: it did not get there, and the next
@@ -81,6 +84,7 @@ class Printer {
 // A host without a printer: it is never ready.
 class AbsentPrinter final : public Printer {
   public:
+    void begin(std::string_view) override {}
     bool send(std::string_view) override { return false; }
     Job finish(int) override { return Job::Failed; }
     void cancel() override {}

@@ -179,7 +179,9 @@ bool printerNotReady(Context& ctx) {
 // print stopped from outside (the program ending) stays half sent.
 class PrintJob {
   public:
-    explicit PrintJob(Context& ctx) : ctx_(ctx), printer_(ctx.platform.printer) {}
+    explicit PrintJob(Context& ctx) : ctx_(ctx), printer_(ctx.platform.printer) {
+        printer_.begin(viewedFileName(ctx));
+    }
     ~PrintJob() {
         if (open_) printer_.cancel();
     }
@@ -235,12 +237,12 @@ enum class Printing { GoesOn, Ends };
 
 // One page: its header, then its rows, the keyboard polled between two rows. The rows printed
 // before an Esc are sent all the same.
-Printing printPage(Context& ctx, PrintJob& job, std::string& out, long long rowStart,
-                   std::string_view bytes, printed::Characters characters) {
+Printing printPage(Context& ctx, PrintJob& job, std::string& out, std::string_view header,
+                   long long rowStart, std::string_view bytes, printed::Characters characters) {
     const DisplayMode mode = ctx.grid.displayMode;
     const auto perRow = static_cast<std::size_t>(ctx.grid.bytesPerRow);
     const std::size_t perPage = perRow * printed::rowsPerPage;
-    out += printed::pageHeader(viewedFileName(ctx), mode, characters);
+    out += header;
     Printing next = Printing::GoesOn;
     for (std::size_t at = 0; at < bytes.size(); at += perRow) {
         printed::appendRow(out, rowStart + static_cast<long long>(at), bytes.substr(at, perRow),
@@ -268,6 +270,8 @@ void printPages(Context& ctx, PrintJob& job, const ByteRange& range,
     long long rowStart = range.start / perRow * perRow;
     const long long limit = std::min(range.end / perRow * perRow + perRow, ctx.viewing.fileLength);
     long long remaining = std::max(0LL, limit - rowStart);
+    const std::string header =
+        printed::pageHeader(viewedFileName(ctx), ctx.grid.displayMode, characters);
     std::string out;
     // An empty file still prints the header of its one page.
     for (bool firstPage = true; firstPage || remaining > 0; firstPage = false) {
@@ -275,7 +279,7 @@ void printPages(Context& ctx, PrintJob& job, const ByteRange& range,
             ctx, rowStart, static_cast<int>(std::min(perPage, remaining)), ViewedFileOp::PrintRead);
         out.clear();
         if (!firstPage) out += printed::pageBreak;
-        if (printPage(ctx, job, out, rowStart, bytes, characters) == Printing::Ends) return;
+        if (printPage(ctx, job, out, header, rowStart, bytes, characters) == Printing::Ends) return;
         rowStart += perPage;
         remaining -= perPage;
     }

@@ -27,7 +27,7 @@ void drawCharLine(Context& ctx, int i, std::uint8_t attr) {
 }
 
 // The value field of cell i: its row is the one below the cell's character line.
-void printValueField(Context& ctx, int i, const std::string& text) {
+void printValueField(Context& ctx, int i, std::string_view text) {
     const DisplayMode mode = ctx.grid.displayMode;
     ctx.screen.setAttr(ctx.colours.dataAttr());
     ctx.screen.locate(grid::cellRow(mode, i) + 1, grid::cellColumn(mode, i));

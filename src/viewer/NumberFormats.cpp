@@ -1,37 +1,57 @@
 #include "viewer/NumberFormats.h"
 
-#include <cstdio>
+#include <cstring>
 
 namespace zephyra {
 
-namespace {
-
-std::string rightAligned(std::string text, std::size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+std::string formatHexOffset(long long offset) {
+    std::string text(6, ' ');
+    writeHexOffset(offset, text.data());
     return text;
 }
 
-}  // namespace
-
-std::string formatHexOffset(long long offset) {
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%llX", offset);
-    std::string text = digits;
-    if (text.size() % 2 != 0) text.insert(0, "0");
-    return rightAligned(std::move(text), 6);
+std::string formatDecimalOffset(long long offset) {
+    std::string text(9, ' ');
+    writeDecimalOffset(offset, text.data());
+    return text;
 }
 
-std::string formatDecimalOffset(long long offset) {
+void writeHexOffset(long long offset, char* place) {
+    std::memset(place, ' ', 6);
+    if (offset < 0 || offset >= 1LL << 24) return;
+    auto value = static_cast<unsigned long long>(offset);
+    char* at = place + 6;
+    do {
+        at -= 2;
+        std::memcpy(at, hexValueText(static_cast<std::uint8_t>(value)).data(), 2);
+        value >>= 8;
+    } while (value > 0);
+}
+
+void writeDecimalOffset(long long offset, char* place) {
+    std::memset(place, ' ', 9);
     // Only rows wholly after the end of the largest file reach that far; their label would run
     // into the frame.
-    if (offset > 9'999'999) return std::string(9, ' ');
-    const std::string digits = std::to_string(offset);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
+    if (offset < 0 || offset > 9'999'999) return;
+    const auto value = static_cast<unsigned>(offset);
+    const auto group = [](unsigned digits) { return numberTexts::threeDigits.data() + digits * 3; };
+    const unsigned middle = value / 1000 % 1000, low = value % 1000;
+    std::memcpy(place + 6, group(low), 3);
+    if (value >= 1'000'000) {
+        place[0] = static_cast<char>('0' + value / 1'000'000);
+        place[1] = ',';
+        std::memcpy(place + 2, group(middle), 3);
+        place[5] = ',';
+    } else if (value >= 1000) {
+        // The leading group without its leading zeros.
+        std::memcpy(place + 2, group(middle), 3);
+        if (middle < 100) place[2] = ' ';
+        if (middle < 10) place[3] = ' ';
+        place[5] = ',';
+    } else {
+        if (low < 100) place[6] = ' ';
+        if (low < 10) place[7] = ' ';
     }
-    return rightAligned(std::move(text), 9);
 }
 
 long long parseHexText(std::string_view text) {
@@ -72,18 +92,6 @@ std::uint8_t displayChar(std::uint8_t byte) {
         default:
             return byte;
     }
-}
-
-std::string decimalValueText(std::uint8_t byte) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%03u", unsigned{byte});
-    return text;
-}
-
-std::string hexValueText(std::uint8_t byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", unsigned{byte});
-    return text;
 }
 
 }  // namespace zephyra

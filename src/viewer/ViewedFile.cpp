@@ -1,6 +1,6 @@
 #include "viewer/ViewedFile.h"
 
-#include <vector>
+#include <span>
 
 #include "context/Context.h"
 #include "context/Control.h"
@@ -80,7 +80,10 @@ void openViewedFile(Context& ctx) {
 std::string readBytes(Context& ctx, long long offset, int count, ViewedFileOp op) {
     Viewing& viewing = ctx.viewing;
     FileSystem& files = ctx.platform.files;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
+    // Read straight into the text returned: a print reads a page this way for every 55 rows.
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    const std::span<std::uint8_t> buffer(reinterpret_cast<std::uint8_t*>(bytes.data()),
+                                         bytes.size());
     for (;;) {
         viewing.fileOp = op;
         FileError error = files.seek(*viewing.viewedFile, static_cast<std::uint64_t>(offset));
@@ -88,8 +91,8 @@ std::string readBytes(Context& ctx, long long offset, int count, ViewedFileOp op
             const FileResult<std::size_t> got = files.read(*viewing.viewedFile, buffer);
             if (got.ok()) {
                 viewing.fileOp = ViewedFileOp::None;
-                return std::string(buffer.begin(),
-                                   buffer.begin() + static_cast<std::ptrdiff_t>(got.value));
+                bytes.resize(got.value);
+                return bytes;
             }
             error = got.error;
         }

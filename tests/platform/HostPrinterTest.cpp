@@ -162,22 +162,42 @@ TEST(HostPrinter, FailedJobIsSentAgainWhole) {
     EXPECT_EQ(contents(out), "first line\r\nsecond line\r\n");
 }
 
-TEST(HostPrinter, SpoolerIsLpFoundOnThePath) {
+// What the spooler gets for allBytes(): codes below 127 as they are, the others as the screen shows
+// them, in UTF-8; 255 is a blank.
+constexpr std::string_view spoolerHighCodes =
+    "⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫"
+    "╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
+
+TEST(HostPrinter, SpoolerIsLpFoundOnThePathAndGetsTitledUtf8Text) {
     scripted::TempDir dir;
     const fs::path bin = dir.path() / "bin";
     fs::create_directory(bin);
     {
         HostPrinter printer({}, bin.string() + ":" + (dir.path() / "none").string());
+        printer.begin("C:\\X.BIN");
         EXPECT_FALSE(printer.send("x")) << "no lp: never ready";
     }
+    // The stand-in lp keeps its arguments, one a line, and its standard input.
     const fs::path out = dir.path() / "out";
-    writeScript(bin / "lp", "echo \"$#\" > '" + (dir.path() / "args").string() + "'; cat > '" +
-                                out.string() + "'");
+    const fs::path args = dir.path() / "args";
+    writeScript(bin / "lp", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() +
+                                "'; cat > '" + out.string() + "'");
     HostPrinter printer({}, "/nonexistent:" + bin.string());
+    const fs::path ran = dir.path() / "ran";
+    const std::string title = "C:\\$(touch " + ran.string() + ")&'`id`.X";
+    printer.begin(title);
     ASSERT_TRUE(printer.send(allBytes()));
     EXPECT_EQ(finished(printer), Job::Done);
-    EXPECT_EQ(contents(out), allBytes());
-    EXPECT_EQ(contents(dir.path() / "args"), "0\n") << "lp gets no arguments";
+    const std::string bytes = allBytes();
+    EXPECT_EQ(contents(out), bytes.substr(0, bytes.size() - 129) + std::string(spoolerHighCodes));
+    EXPECT_EQ(contents(args), "-t\n" + title + "\n") << "the title is one argument";
+    EXPECT_FALSE(fs::exists(ran)) << "no shell reads the title";
+
+    printer.begin("");
+    ASSERT_TRUE(printer.send("plain\r\n"));
+    EXPECT_EQ(finished(printer), Job::Done);
+    EXPECT_EQ(contents(out), "plain\r\n");
+    EXPECT_EQ(contents(args), "") << "no title, no arguments";
 }
 
 TEST(HostPrinter, LpIsLookedForOnPathOrElseOnTheSystemsOwnPath) {

@@ -50,6 +50,8 @@ std::string printOf(std::string_view content, std::string_view start, std::strin
     printKeys(run, start, end, answer);
     run.run();
     EXPECT_EQ(run.host.printer.jobs.size(), 1u);
+    EXPECT_EQ(run.host.printer.titles, std::vector<std::string>(1, "C:\\DATA.BIN"))
+        << "the job is titled with the file's name";
     return run.host.printer.jobs.empty() ? "" : run.host.printer.jobs[0];
 }
 

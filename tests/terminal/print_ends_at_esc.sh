@@ -20,14 +20,7 @@ start_zephyra 80 25
 wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
 tm send-keys -t zephyra Enter
 wait_for_text "FILE = C:\\BIG.BIN"
-tm send-keys -t zephyra F2
-wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 0"
-tm send-keys -t zephyra Enter
-wait_for_text "ENTER ENDING BYTE POSITION WITHIN FILE TO PRINT: 1999999"
-tm send-keys -t zephyra Enter
-wait_for_text "DO YOU WISH TO PRINT THE CHARACTERS"
-tm send-keys -t zephyra n
-wait_for_text "PLEASE READY YOUR PRINTER AND PRESS"
+open_print_prompt 1999999 n
 tm send-keys -t zephyra Enter
 tm send-keys -t zephyra Escape
 touch "$WORK/read"
@@ -42,8 +35,4 @@ size=$(stat -c %s "$WORK/printed")
 [[ $(tail -n 1 "$WORK/printed") =~ ^\ *[0-9,]+\ \ \ (090\ ){9}090\ $'\r'$ ]] ||
     fail "the last line is not a whole row: $(tail -c 60 "$WORK/printed" | od -c)"
 
-tm send-keys -t zephyra End
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_text "F1 = View/Edit/Extract"
-quit_from_menu
+quit_from_viewer

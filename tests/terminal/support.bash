@@ -118,6 +118,28 @@ quit_from_menu() {
     expect_terminal_restored
 }
 
+# End in the viewer and Y, then quit_from_menu.
+quit_from_viewer() {
+    tm send-keys -t zephyra End
+    wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
+    tm send-keys -t zephyra y
+    wait_for_text "F1 = View/Edit/Extract"
+    quit_from_menu
+}
+
+# F2 in the viewer, the range offered (from 0 to the last byte, given), then the answer (y or n) to
+# the characters question: up to the printer prompt, where Enter starts the print.
+open_print_prompt() {
+    tm send-keys -t zephyra F2
+    wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE TO PRINT: 0"
+    tm send-keys -t zephyra Enter
+    wait_for_text "ENTER ENDING BYTE POSITION WITHIN FILE TO PRINT: $1"
+    tm send-keys -t zephyra Enter
+    wait_for_text "DO YOU WISH TO PRINT THE CHARACTERS"
+    tm send-keys -t zephyra "$2"
+    wait_for_text "PLEASE READY YOUR PRINTER AND PRESS"
+}
+
 # From now on the program starts with a FILE argument, as a user would type it.
 start_with_file_argument() {
     cat >"$WORK/with-file" <<WRAP

@@ -269,9 +269,10 @@ class Sequence {
         const long long position =
             std::uniform_int_distribution<long long>(0, m.lastByte())(random_);
         if (position != 0) {
-            std::string text = m.hex ? hexValueText(static_cast<std::uint8_t>(position >> 8)) +
-                                           hexValueText(static_cast<std::uint8_t>(position))
-                                     : std::to_string(position);
+            std::string text =
+                m.hex ? std::string(hexValueText(static_cast<std::uint8_t>(position >> 8))) +
+                            std::string(hexValueText(static_cast<std::uint8_t>(position)))
+                      : std::to_string(position);
             if (m.hex && text.starts_with("00")) text.erase(0, 2);
             run_.host.keyboard.type(text);
         }

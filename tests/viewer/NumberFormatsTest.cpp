@@ -8,9 +8,9 @@ namespace {
 
 TEST(NumberFormats, HexOffsetsComeInPairsRightAligned) {
     const std::pair<long long, const char*> cases[] = {
-        {0, "    00"},     {10, "    0A"},      {16, "    10"},
-        {255, "    FF"},   {256, "  0100"},     {4096, "  1000"},
-        {74565, "012345"}, {1048576, "100000"}, {9999998, "98967E"},
+        {0, "    00"},       {10, "    0A"},       {16, "    10"},       {255, "    FF"},
+        {256, "  0100"},     {4096, "  1000"},     {74565, "012345"},    {1048576, "100000"},
+        {9999998, "98967E"}, {16777215, "FFFFFF"}, {16777216, "      "},
     };
     for (const auto& [offset, text] : cases)
         EXPECT_EQ(formatHexOffset(offset), text) << offset;
@@ -21,6 +21,8 @@ TEST(NumberFormats, DecimalOffsetsCarryThousandsCommas) {
         {0, "        0"},       {40, "       40"},      {999, "      999"},
         {1000, "    1,000"},    {123456, "  123,456"},  {1000000, "1,000,000"},
         {9999990, "9,999,990"}, {9999999, "9,999,999"}, {10000000, "         "},
+        {5007, "    5,007"},    {12034, "   12,034"},   {1005007, "1,005,007"},
+        {9, "        9"},       {100, "      100"},     {100000, "  100,000"},
     };
     for (const auto& [offset, text] : cases)
         EXPECT_EQ(formatDecimalOffset(offset), text) << offset;

@@ -79,7 +79,8 @@ A full-screen byte viewer and patcher for the terminal.
                  several letters; C: is the current directory unless given)
   --printer DEST where prints go: a file they are appended to, or '|COMMAND',
                  a command run by /bin/sh that takes each print as one job on
-                 its standard input; without it each print is one job for lp
+                 its standard input, as its bytes; without it each print is one
+                 job for lp, as UTF-8 text titled with the file's name
   --mono         behave as a monochrome display
   --quiet        keep the tones silent instead of ringing the terminal bell
   --help         show this text and end

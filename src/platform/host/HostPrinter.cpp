@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/Cp437.h"
+
 extern char** environ;
 
 namespace zephyra {
@@ -68,6 +70,21 @@ ssize_t writeWithoutPipeSignal(int fd, const char* data, std::size_t size) {
     return written;
 }
 
+// A print as the spooler's text: each code from 127 up as the character the screen shows for it.
+// Below 127 a print holds nothing but ASCII, line ends and form feeds, which stay as they are, so
+// that the header's texts are unchanged and only the file's bytes in the character column change.
+void makeSpoolerText(std::string_view output, std::string& text) {
+    text.clear();
+    for (const char c : output) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code < 127) {
+            text.push_back(c);
+        } else {
+            text.append(cp437Glyph(code));
+        }
+    }
+}
+
 }  // namespace
 
 std::string programSearchPath(const char* pathVariable) {
@@ -100,6 +117,8 @@ bool HostPrinter::openOutput() {
         // taking output can hold the program for ever: both count as not ready.
         output_ = ::open(destination_.target.c_str(),
                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        struct stat info {};
+        pipeSignalPossible_ = output_ < 0 || ::fstat(output_, &info) != 0 || !S_ISREG(info.st_mode);
         return output_ >= 0;
     }
     if (destination_.kind == PrinterDestination::Kind::Spooler) {
@@ -107,14 +126,26 @@ bool HostPrinter::openOutput() {
         if (program_.empty()) return false;
     }
     output_ = anonymousFile();
+    pipeSignalPossible_ = false;
     return output_ >= 0;
+}
+
+void HostPrinter::begin(std::string_view title) {
+    title_ = title;
 }
 
 bool HostPrinter::send(std::string_view output) {
     if (output_ < 0 && !openOutput()) return false;
+    // Made again for a piece sent again, where the write goes on from where it stopped.
+    if (destination_.kind == PrinterDestination::Kind::Spooler) {
+        makeSpoolerText(output, text_);
+        output = text_;
+    }
     while (sentOfPiece_ < output.size()) {
-        const ssize_t written = writeWithoutPipeSignal(output_, output.data() + sentOfPiece_,
-                                                       output.size() - sentOfPiece_);
+        const char* const data = output.data() + sentOfPiece_;
+        const std::size_t size = output.size() - sentOfPiece_;
+        const ssize_t written = pipeSignalPossible_ ? writeWithoutPipeSignal(output_, data, size)
+                                                    : ::write(output_, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
             struct pollfd watched = {output_, POLLOUT, 0};
@@ -153,10 +184,14 @@ bool HostPrinter::startJob() {
         &attributes,
         static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP));
     const bool spooler = destination_.kind == PrinterDestination::Kind::Spooler;
-    std::string shell = "/bin/sh", sh = "sh", dashC = "-c", lp = "lp";
+    std::string shell = "/bin/sh", sh = "sh", dashC = "-c", lp = "lp", dashT = "-t", title;
     std::vector<char*> argv;
     if (spooler) {
-        argv = {lp.data(), nullptr};
+        // The title is an argument of its own, whatever it holds: no shell reads it.
+        makeSpoolerText(title_, title);
+        argv = {lp.data()};
+        if (!title.empty()) argv.insert(argv.end(), {dashT.data(), title.data()});
+        argv.push_back(nullptr);
     } else {
         argv = {sh.data(), dashC.data(), destination_.target.data(), nullptr};
     }

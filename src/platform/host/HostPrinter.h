@@ -33,6 +33,11 @@ std::string programSearchPath(const char* pathVariable);
 // temporary file and handed to its command whole when it ends, as the command's standard input:
 // a job that failed can be sent again, and the command never sees half a print. What the command
 // writes goes nowhere, so that the screen stays the program's.
+//
+// A file and a command get the print's bytes as they are, for printers and programs that take
+// code page 437. The spooler's filters read plain text as UTF-8 and stop at the first byte that
+// is not: its job is the same print as UTF-8 text, each code from 127 up as the character the
+// screen shows for it, titled with the job's title (lp -t).
 class HostPrinter final : public Printer {
   public:
     // searchPath: where to look for lp, as in PATH. A device or FIFO that takes nothing more for
@@ -42,6 +47,7 @@ class HostPrinter final : public Printer {
     HostPrinter(const HostPrinter&) = delete;
     HostPrinter& operator=(const HostPrinter&) = delete;
 
+    void begin(std::string_view title) override;
     bool send(std::string_view output) override;
     Job finish(int waitMs) override;
     void cancel() override;
@@ -56,8 +62,13 @@ class HostPrinter final : public Printer {
     PrinterDestination destination_;
     std::string searchPath_;
     int deviceWaitMs_;
+    std::string title_;
     std::string program_;  // the job's program, found when the job begins
+    std::string text_;     // the piece being sent, as the spooler's text
     int output_ = -1;      // the file appended to, or the job's temporary file
+    // Whether a write to the output can raise SIGPIPE: not for a regular file, which saves the
+    // two system calls that hold the signal back on every page.
+    bool pipeSignalPossible_ = true;
     std::size_t sentOfPiece_ = 0;
     pid_t job_ = -1;
     int jobExit_ = -1;  // a descriptor that becomes readable when the job's process ends

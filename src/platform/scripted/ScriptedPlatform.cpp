@@ -92,6 +92,7 @@ Printer::Job RecordingPrinter::finish(int) {
         return Job::Failed;
     }
     jobs.push_back(std::move(pending));
+    titles.push_back(title_);
     pending.clear();
     return Job::Done;
 }

@@ -97,17 +97,20 @@ class RecordingPrinter final : public Printer {
     // Each job end first reports `times` waits while the job is still on its way.
     void keepSending(int times) { sendingWaits_ = times; }
 
+    void begin(std::string_view title) override { title_ = title; }
     bool send(std::string_view output) override;
     Job finish(int waitMs) override;
     void cancel() override;
 
-    std::vector<std::string> jobs;  // the output of every job that reached the printer
-    std::string pending;            // the output of the job in progress
-    int sends = 0;                  // every send, failed ones included
+    std::vector<std::string> jobs;    // the output of every job that reached the printer
+    std::vector<std::string> titles;  // and the title of each
+    std::string pending;              // the output of the job in progress
+    int sends = 0;                    // every send, failed ones included
     int failedSends = 0;
     int cancels = 0;
 
   private:
+    std::string title_;
     int sendsUntilFault_ = -1;
     int sendFaults_ = 0;
     int finishFaults_ = 0;

@@ -35,6 +35,9 @@ class HostDisplay final : public Display {
     void noteAnswer(TerminalAnswer answer) { answer_ = answer; }
     // The terminal is too small and shows the notice instead of the screen.
     bool noticeShown() const { return noticeShown_; }
+    // Nothing for a flush to do unless the terminal was resized: it shows what was presented last,
+    // or the notice.
+    bool current() const { return noticeShown_ || (!pending_ && shownValid_); }
 
   private:
     void followSize();

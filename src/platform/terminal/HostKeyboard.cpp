@@ -38,6 +38,11 @@ HostKeyboard::HostKeyboard(HostTerminal& terminal, HostDisplay& display,
         if (!bytes.empty()) decoder_.addSequence(bytes, Key::extended(described.scanCode));
     }
     decoder_.feed(typedAhead);
+    noteIdle();
+}
+
+void HostKeyboard::noteIdle() {
+    idle_ = !decoder_.hasKey() && decoder_.msToDeadline() < 0;
 }
 
 // Throws when the host asked the program to end; true when the terminal was just resized.
@@ -66,23 +71,32 @@ void HostKeyboard::readInput() {
     display_.noteAnswer(decoder_.firstAnswer());
     // Keys typed while the terminal is too small act on nothing the user can see.
     if (display_.noticeShown()) decoder_.discardKeys();
+    noteIdle();
 }
 
-Key HostKeyboard::poll() {
-    // Polled once a printed row: with nothing come since the last look, the system is not asked.
-    if (!decoder_.hasKey() && decoder_.msToDeadline() < 0 && !terminal_.signals().takeEvents())
-        return Key{};
+Key HostKeyboard::readKey() {
     checkSignals();
     readInput();
-    return decoder_.take();
+    const Key key = decoder_.take();
+    noteIdle();
+    return key;
+}
+
+// Polled once a printed row: with nothing come since the last look, the system is not asked.
+Key HostKeyboard::poll() {
+    if (idle_ && !terminal_.signals().takeEvents()) return Key{};
+    return readKey();
 }
 
 Key HostKeyboard::pollNow() {
+    if (idle_ && display_.current() && !terminal_.signals().takeEvents()) return Key{};
     display_.flush();
-    const Key key = poll();
+    const Key key = readKey();
     if (!key.none() || decoder_.msToDeadline() < 0) return key;
     decoder_.elapse(KeyDecoder::escTimeoutMs);
-    return decoder_.take();
+    const Key typed = decoder_.take();
+    noteIdle();
+    return typed;
 }
 
 void HostKeyboard::waitForKey(int timeoutMs) {

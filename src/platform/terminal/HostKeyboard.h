@@ -32,11 +32,16 @@ class HostKeyboard final : public Keyboard {
 
     bool checkSignals();
     void readInput();
+    Key readKey();
+    void noteIdle();
 
     HostTerminal& terminal_;
     HostDisplay& display_;
     KeyDecoder decoder_;
     Clock::time_point counted_;  // up to where the decoder has been told the time
+    // The decoder holds no key and no sequence that waits on time: only input or a signal can
+    // bring a key.
+    bool idle_ = false;
 };
 
 }  // namespace zephyra

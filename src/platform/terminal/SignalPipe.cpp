@@ -15,6 +15,9 @@ namespace {
 volatile std::sig_atomic_t signalPipeWriteEnd = -1;
 // Set by the handlers when input or a signal arrived, cleared by the keyboard before it looks.
 volatile std::sig_atomic_t hostEventPending = 1;
+// Set by the signal handler once its byte is in the pipe, cleared before the pipe is read: the pipe
+// is read only when it holds something.
+volatile std::sig_atomic_t signalWritten = 1;
 
 // Every signal whose default would end the program at once, leaving a file unprotected and the
 // terminal raw, ends it the orderly way instead; a crash is left to the crash guard. The real-time
@@ -36,6 +39,7 @@ extern "C" void noteSignal(int signalNumber) {
     hostEventPending = 1;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipeWriteEnd, &byte, 1);
+    signalWritten = 1;
     errno = savedErrno;
 }
 
@@ -72,6 +76,8 @@ SignalPipe::~SignalPipe() {
 
 bool SignalPipe::drain() {
     bool resized = false;
+    if (signalWritten == 0) return resized;
+    signalWritten = 0;
     unsigned char received[64];
     for (;;) {
         const ssize_t count = ::read(fds_[0], received, sizeof received);
