@@ -480,6 +480,7 @@ TEST(EditMode, EndCellOfAFileAtTheLimitTakesNoByte) {
             const fs::path path = run.host.writeFile('C', "BIG.BIN", "");
             fs::resize_file(path, static_cast<std::uintmax_t>(size));
             run.host.setCommandTail("C:\\BIG.BIN");
+            if (size > 9'999'999) run.host.keyboard.press(keycode::Enter);
             run.host.keyboard.type("\b9999990").press(keycode::Enter);
             if (hex) run.host.keyboard.pressScan(scan::F8);
             run.host.keyboard.pressScan(scan::F1).press('n');
