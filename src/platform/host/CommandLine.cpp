@@ -105,7 +105,11 @@ std::string prepareDrives(const CommandLine& line, DriveMap& drives, std::string
             return std::string(program) + error;
     }
     mountDefaultDrives(drives);
-    commandTail = line.file ? translateFileArgument(drives, *line.file) : std::string();
+    commandTail.clear();
+    if (!line.file) return {};
+    FileArgument file = translateFileArgument(drives, *line.file);
+    if (!file.error.empty()) return std::string(program) + file.error;
+    commandTail = std::move(file.dosPath);
     return {};
 }
 

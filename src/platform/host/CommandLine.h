@@ -32,7 +32,7 @@ std::string versionText();
 
 // Mounts the drives the command line gives, then C: on the current directory unless it was
 // given, and makes FILE the command tail. Returns the one line for standard error when a drive
-// is refused, empty on success.
+// is refused or FILE cannot be loaded at all, empty on success.
 std::string prepareDrives(const CommandLine& line, DriveMap& drives, std::string& commandTail);
 
 }  // namespace zephyra
