@@ -118,12 +118,15 @@ quit_from_menu() {
     expect_terminal_restored
 }
 
-# From now on the program starts with a FILE argument, as a user would type it.
+# From now on the program starts with a FILE argument (and any options before it), as a user
+# would type them.
 start_with_file_argument() {
-    cat >"$WORK/with-file" <<WRAP
-#!/bin/bash
-exec "$ZEPHYRA" "$1"
-WRAP
+    {
+        echo '#!/bin/bash'
+        printf 'exec %q' "$ZEPHYRA"
+        printf ' %q' "$@"
+        echo
+    } >"$WORK/with-file"
     chmod +x "$WORK/with-file"
     ZEPHYRA="$WORK/with-file"
 }
