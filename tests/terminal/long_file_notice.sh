@@ -20,8 +20,5 @@ wait_for_text "FILE = C:\\BIG.BIN"
 row_has_end() { screen_text | grep -F "9,999,990" | grep -qF "EOF"; }
 eventually row_has_end || fail "no end mark after byte 9,999,998"
 
-tm send-keys -t zephyra End
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_text "F1 = View/Edit/Extract"
+leave_viewer
 quit_from_menu

@@ -45,10 +45,7 @@ wait_for_text "STRING FOUND AT -       510"
 tm send-keys -t zephyra x
 eventually hides "STRING FOUND AT" || fail "the found message did not close"
 
-tm send-keys -t zephyra End
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_text "F1 = View/Edit/Extract"
+leave_viewer
 
 tm send-keys -t zephyra F2
 wait_for_text "ENTER NAME OF FILE TO CREATE"
@@ -70,10 +67,7 @@ hides "FILE IS READ ONLY" || fail "the attribute question was asked"
 tm send-keys -t zephyra Enter
 wait_for_text "FILE = C:\\RO.BIN"
 [[ $(stat -c %a "$WORK/run/ro.bin") == 444 ]] || fail "the read-only file's mode changed"
-tm send-keys -t zephyra End
-wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
-tm send-keys -t zephyra y
-wait_for_text "F1 = View/Edit/Extract"
+leave_viewer
 quit_from_menu
 
 after=$(state)

@@ -118,6 +118,14 @@ quit_from_menu() {
     expect_terminal_restored
 }
 
+# End and Y in the viewer: back at the main menu.
+leave_viewer() {
+    tm send-keys -t zephyra End
+    wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
+    tm send-keys -t zephyra y
+    wait_for_text "F1 = View/Edit/Extract"
+}
+
 # From now on the program starts with a FILE argument (and any options before it), as a user
 # would type them.
 start_with_file_argument() {
