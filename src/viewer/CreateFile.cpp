@@ -52,8 +52,13 @@ Existence existenceTest(Context& ctx) {
     }
 }
 
-constexpr std::string_view writeProtected =
-    "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL";
+// A failure to make the new file: the write-protected disk's question, or the not-ready one's.
+bool askAfterCreateFailure(Context& ctx, FileError error) {
+    return askCreateRetry(ctx, 67,
+                          error == FileError::PermissionDenied
+                              ? "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"
+                              : "  DISK NOT READY - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL");
+}
 
 enum class Replacement { Replaced, Gone, Cancelled };
 
@@ -74,11 +79,7 @@ Replacement replaceExisting(Context& ctx, const FileIdentity& agreed) {
                 MessageTone::Short, MessageWait::AnyKey);
             return Replacement::Cancelled;
         }
-        if (!askCreateRetry(ctx, 67,
-                            error == FileError::PermissionDenied
-                                ? writeProtected
-                                : "  DISK NOT READY - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"))
-            return Replacement::Cancelled;
+        if (!askAfterCreateFailure(ctx, error)) return Replacement::Cancelled;
         ctx.screen.closeWindow();
     }
 }
@@ -93,11 +94,7 @@ Creation createEmpty(Context& ctx) {
             ctx.platform.files.close(created.value);
             return Creation::Created;
         }
-        if (!askCreateRetry(ctx, 67,
-                            created.error == FileError::PermissionDenied
-                                ? writeProtected
-                                : "  DISK NOT READY - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"))
-            return Creation::Cancelled;
+        if (!askAfterCreateFailure(ctx, created.error)) return Creation::Cancelled;
         ctx.screen.closeWindow();
     }
 }
