@@ -82,6 +82,9 @@ class CountingFiles final : public FileSystem {
         return inner_.setFileAttributes(file, attributes);
     }
     FileError deleteFile(std::string_view name) override { return inner_.deleteFile(name); }
+    FileError replaceWithEmptyFile(std::string_view name, const FileIdentity& expected) override {
+        return inner_.replaceWithEmptyFile(name, expected);
+    }
     FileResult<FileHandle> open(std::string_view name, OpenMode mode) override {
         ++counts.opens;
         return inner_.open(name, mode);

@@ -1,7 +1,8 @@
 // The command line: arguments are the input's NUL-separated pieces. Whatever they are, the
 // program either runs with at most one file and well-formed drive options, shows its help or
 // version, or refuses with one short line; preparing the drives of an accepted line never mounts
-// anything but an existing directory and gives a file a DOS path or leaves it as given.
+// anything but an existing directory, and gives a file a DOS path (a DOS-form one as given) or
+// refuses it with one short line.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -59,10 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!line.file) {
         FUZZ_CHECK(tail.empty());
     } else if (tail != *line.file) {
-        // A translated host file: a drive letter, a colon and backslashes.
-        FUZZ_CHECK(tail.size() >= 3 && tail[0] >= 'A' && tail[0] <= 'Z' && tail[1] == ':' &&
+        // A translated host path: a drive letter, a colon and backslashes.
+        FUZZ_CHECK(tail.size() >= 4 && tail[0] >= 'A' && tail[0] <= 'Z' && tail[1] == ':' &&
                    tail[2] == '\\');
         FUZZ_CHECK(drives.mounted(tail[0]));
+    } else {
+        // Kept as given only in DOS form: no name is ever passed over in silence.
+        FUZZ_CHECK(tail.size() >= 3 && tail[1] == ':' && tail[2] == '\\');
     }
     return 0;
 }

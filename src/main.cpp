@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "context/Context.h"
 #include "platform/HostSignal.h"
 #include "platform/disk/HostFileSystem.h"
+#include "platform/disk/ReadOnlyFileSystem.h"
 #include "platform/host/CommandLine.h"
 #include "platform/host/CrashGuard.h"
 #include "platform/host/HostDevices.h"
@@ -48,7 +50,9 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
                   zephyra::PrinterDestination printerDestination) {
     using namespace zephyra;
     const int diskDrives = drives.diskDrives();
-    HostFileSystem files(std::move(drives), {crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+    std::unique_ptr<FileSystem> files = std::make_unique<HostFileSystem>(
+        std::move(drives), ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+    if (line.readOnly) files = std::make_unique<ReadOnlyFileSystem>(std::move(files));
     HostTerminal terminal(modes, {crashGuard::keepTerminal, crashGuard::resetTerminalWith,
                                   crashGuard::releaseTerminal});
     HostDisplay display(terminal, line.mono);
@@ -57,7 +61,7 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
     HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")));
-    Platform platform{display, keyboard, clock, speaker, equipment, files, std::move(commandTail),
+    Platform platform{display, keyboard, clock, speaker, equipment, *files, std::move(commandTail),
                       printer};
     Context ctx(platform);
     return runProgram(ctx);

@@ -93,6 +93,12 @@ class FileSystem {
     // The same through an open file, whatever its name reaches meanwhile.
     virtual DosError setFileAttributes(FileHandle file, int attributes) = 0;
     virtual FileError deleteFile(std::string_view name) = 0;
+    // Puts a new empty file in the place of the file name reaches, when that is the file expected:
+    // the new file is made beside it and takes its host name, so that the old one goes only once
+    // the new one is there, and only under this name (its other links keep it). A read-only file
+    // is AccessError, as deleteFile refuses it; a name that reaches another file or none is
+    // NotFound, and nothing is changed.
+    virtual FileError replaceWithEmptyFile(std::string_view name, const FileIdentity& expected) = 0;
 
     // Only ordinary files open; nothing that is opened can make the program wait.
     virtual FileResult<FileHandle> open(std::string_view name, OpenMode mode) = 0;

@@ -15,7 +15,6 @@ namespace zephyra {
 namespace {
 
 enum class Existence { Exists, Missing, Reenter, Cancelled };
-enum class Removal { Removed, Cancelled };
 enum class Creation { Created, Cancelled };
 
 // The retry questions of this flow, on row 17 with the tone of 1 tick: true for Enter.
@@ -53,43 +52,49 @@ Existence existenceTest(Context& ctx) {
     }
 }
 
-// The existing file goes before the new one is made; a read-only file is never overwritten.
-Removal deleteExisting(Context& ctx) {
+// A failure to make the new file: the write-protected disk's question, or the not-ready one's.
+bool askAfterCreateFailure(Context& ctx, FileError error) {
+    return askCreateRetry(ctx, 67,
+                          error == FileError::PermissionDenied
+                              ? "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"
+                              : "  DISK NOT READY - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL");
+}
+
+enum class Replacement { Replaced, Gone, Cancelled };
+
+// The file the user agreed to overwrite gives way to an empty new file only once that is made:
+// a failure leaves the old file whole, and the new file takes the host name of the file the DOS
+// name reaches, never another one's (a host name differing only in case). A read-only file is
+// never overwritten.
+Replacement replaceExisting(Context& ctx, const FileIdentity& agreed) {
     for (;;) {
-        const FileError error = ctx.platform.files.deleteFile(ctx.names.fileName);
+        const FileError error = ctx.platform.files.replaceWithEmptyFile(ctx.names.fileName, agreed);
+        if (error == FileError::None) return Replacement::Replaced;
+        // Gone, or another file under the name since the question: made anew as a missing one.
+        if (error == FileError::NotFound) return Replacement::Gone;
         if (error == FileError::AccessError) {
             showMessage(
                 ctx.screen, {16, 6, 3, 68},
                 {{17, 8, "FILE IS READ ONLY - CANNOT OVERWRITE - PRESS ANY KEY TO CONTINUE"}},
                 MessageTone::Short, MessageWait::AnyKey);
-            return Removal::Cancelled;
+            return Replacement::Cancelled;
         }
-        if (error != FileError::PermissionDenied) return Removal::Removed;
-        if (!askCreateRetry(ctx, 67,
-                            "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"))
-            return Removal::Cancelled;
+        if (!askAfterCreateFailure(ctx, error)) return Replacement::Cancelled;
         ctx.screen.closeWindow();
     }
 }
 
-// A new file, or the file the user agreed to overwrite emptied where it could not be deleted;
-// never another file that the name reaches now (a host name differing only in case takes the
-// name of the one deleted): the creation then fails as on a full directory.
-Creation createEmpty(Context& ctx, const std::optional<FileIdentity>& agreed) {
-    FileSystem& files = ctx.platform.files;
+// A new file, made only where the name reaches nothing: a file that has taken the name meanwhile
+// is never emptied, the creation then fails as on a full directory.
+Creation createEmpty(Context& ctx) {
     for (;;) {
-        const std::optional<FileIdentity> reached = files.identify(ctx.names.fileName);
-        const OpenMode mode = reached && reached == agreed ? OpenMode::Output : OpenMode::CreateNew;
-        const FileResult<FileHandle> created = files.open(ctx.names.fileName, mode);
+        const FileResult<FileHandle> created =
+            ctx.platform.files.open(ctx.names.fileName, OpenMode::CreateNew);
         if (created.ok()) {
-            files.close(created.value);
+            ctx.platform.files.close(created.value);
             return Creation::Created;
         }
-        if (!askCreateRetry(ctx, 67,
-                            created.error == FileError::PermissionDenied
-                                ? "DISK WRITE PROTECTED - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"
-                                : "  DISK NOT READY - CORRECT AND PRESS ◄─┘ OR 'Esc' TO CANCEL"))
-            return Creation::Cancelled;
+        if (!askAfterCreateFailure(ctx, created.error)) return Creation::Cancelled;
         ctx.screen.closeWindow();
     }
 }
@@ -168,16 +173,18 @@ Resume createNewFile(Context& ctx) {
             return Resume::MenuLoop;
         }
         if (named == Named::CancelledLater) return backToMenu(ctx);
-        std::optional<FileIdentity> agreed;
         if (named == Named::Exists) {
             if (overwriteQuestion(ctx) == Overwrite::No) {
                 backToMenu(ctx);
                 continue;
             }
-            agreed = ctx.platform.files.identify(ctx.names.fileName);
-            if (deleteExisting(ctx) == Removal::Cancelled) return backToMenu(ctx);
+            const std::optional<FileIdentity> agreed =
+                ctx.platform.files.identify(ctx.names.fileName);
+            const Replacement replaced = agreed ? replaceExisting(ctx, *agreed) : Replacement::Gone;
+            if (replaced == Replacement::Cancelled) return backToMenu(ctx);
+            if (replaced == Replacement::Replaced) return startCreatedFile(ctx);
         }
-        if (createEmpty(ctx, agreed) == Creation::Cancelled) return backToMenu(ctx);
+        if (createEmpty(ctx) == Creation::Cancelled) return backToMenu(ctx);
         return startCreatedFile(ctx);
     }
 }

@@ -141,7 +141,8 @@ void enterZero(Context& ctx) {
 }
 
 void undoCell(Context& ctx) {
-    if (endCellRefuses(ctx) || ctx.edit.editCell == ctx.page.eofCell) return;
+    // The end cell holds no byte to undo, whatever the file's length: it ignores F7 silently.
+    if (ctx.edit.editCell == ctx.page.eofCell) return;
     enterByte(ctx, static_cast<std::uint8_t>(
                        ctx.page.undoBytes[static_cast<std::size_t>(ctx.edit.editCell - 1)]));
 }

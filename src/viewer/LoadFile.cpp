@@ -42,7 +42,8 @@ bool askAfterLoadError(Context& ctx, FileError error) {
 
 // A picked file's length comes from the listing, without opening it, and the viewing is held to
 // the file it was listed from; a typed name's file is opened for its length and closed again.
-LengthOutcome takeLength(Context& ctx) {
+// cut tells whether the file is longer than the viewer handles.
+LengthOutcome takeLength(Context& ctx, bool& cut) {
     std::uint64_t length = 0;
     ctx.viewing.viewedIdentity.reset();
     if (ctx.names.pickedFromList) {
@@ -62,9 +63,22 @@ LengthOutcome takeLength(Context& ctx) {
         }
     }
     // The bytes beyond the cap are out of reach.
-    ctx.viewing.fileLength = static_cast<long long>(
-        std::min<std::uint64_t>(length, static_cast<std::uint64_t>(Viewing::maxLength)));
+    const auto cap = static_cast<std::uint64_t>(Viewing::maxLength);
+    cut = length > cap;
+    ctx.viewing.fileLength = static_cast<long long>(std::min(length, cap));
     return LengthOutcome::Taken;
+}
+
+// Said before the start position is asked, so that the end mark is not taken for the file's end.
+// Esc goes on as Enter does: there is nothing to give up here, and the start-position prompt
+// that follows leads back.
+void tellFileIsCut(Context& ctx) {
+    showMessage(ctx.screen, {10, 13, 5, 56},
+                {{11, 15, "FILE IS LONGER THAN 9,999,999 BYTES - ONLY ITS FIRST"},
+                 {12, 24, "9,999,999 CAN BE SHOWN AND EDITED"},
+                 {13, 30, "PRESS ◄─┘ TO CONTINUE"}},
+                MessageTone::Short, MessageWait::RetryOrCancel);
+    ctx.screen.closeWindow();
 }
 
 }  // namespace
@@ -78,7 +92,8 @@ Resume loadExistingFile(Context& ctx) {
             ctx.viewing.viewedIdentity.reset();
             return Resume::MenuLoop;
         }
-        const LengthOutcome length = takeLength(ctx);
+        bool cut = false;
+        const LengthOutcome length = takeLength(ctx, cut);
         if (length == LengthOutcome::Cancelled) {
             ctx.screen.closeAllWindows();
             ctx.viewing.viewedIdentity.reset();
@@ -91,6 +106,7 @@ Resume loadExistingFile(Context& ctx) {
             ctx.screen.closeWindow();
             continue;
         }
+        if (cut) tellFileIsCut(ctx);
         ctx.viewing.repositionFromViewer = false;
         if (startPositionPrompt(ctx) == StartOutcome::Cancelled) continue;
         return viewFile(ctx);

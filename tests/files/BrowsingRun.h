@@ -108,6 +108,9 @@ class ListingFiles final : public FileSystem {
     }
     DosError setFileAttributes(FileHandle, int) override { return DosError::None; }
     FileError deleteFile(std::string_view) override { return FileError::NotFound; }
+    FileError replaceWithEmptyFile(std::string_view, const FileIdentity&) override {
+        return FileError::NotFound;
+    }
     FileResult<FileHandle> open(std::string_view, OpenMode) override {
         return {0, FileError::NotFound};
     }

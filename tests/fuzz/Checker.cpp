@@ -110,6 +110,7 @@ std::string expectedPrint(const Content& file, long long start, long long end, D
 Checker::Checker(testing_support::ProgramRun& run, std::ostream* screens)
     : run_(run),
       roots_{run.host.driveRoot('C'), run.host.driveRoot('D'), run.host.currentDirectory()},
+      readOnlyRun_(run.host.readOnlyRun()),
       screens_(screens) {
     for (const auto& [path, entry] : scanTree(roots_)) {
         Expected e{entry, {}, entry.modified};
@@ -213,6 +214,7 @@ void Checker::atWait(std::optional<Key> pressed) {
     mark(now.screen);
     checkStack(now);
     if (now.screen == Reach::Unknown) fail("[screens] a key wait on a screen no window explains");
+    if (readOnlyRun_ && now.editOn) fail("[read-only] edit mode came on");
     // A wait that slept has shown its screen first.
     if (previous_ && now.sleeps != previous_->sleeps) checkPresented(now);
     if (previous_) {
@@ -592,7 +594,8 @@ std::optional<std::string> Checker::backupStep(const Observation& p, std::option
 
 void Checker::compareFiles(const Observation& p, std::optional<Key> k, const Observation& c) {
     const Tree tree = scanTree(roots_);
-    const std::optional<std::string> backup = backupStep(p, k, c, tree);
+    const std::optional<std::string> backup =
+        readOnlyRun_ ? std::nullopt : backupStep(p, k, c, tree);
     std::set<std::string> paths;
     for (const auto& [path, e] : files_)
         paths.insert(path);
@@ -614,8 +617,9 @@ void Checker::compareFiles(const Observation& p, std::optional<Key> k, const Obs
             e->second.entry.reached = actual->reached;
             continue;
         }
-        if (justify(path, expected, actual, p, c)) continue;
         const std::string& what = *differs;
+        if (readOnlyRun_) fail("[read-only] " + relative(path) + " " + what);
+        if (justify(path, expected, actual, p, c)) continue;
         const bool viewed = actual && c.viewedIdentity && actual->inode == c.viewedIdentity->inode;
         fail(std::string(viewed && c.editOn ? "[edit] the viewed file " : "[files] ") +
              relative(path) + " " + what);

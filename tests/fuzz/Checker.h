@@ -99,6 +99,7 @@ class Checker {
 
     testing_support::ProgramRun& run_;
     std::vector<std::filesystem::path> roots_;
+    const bool readOnlyRun_;  // nothing at all may change, nor edit mode come on
     std::map<std::string, Expected> files_;
     std::optional<Observation> previous_;
     std::optional<std::string> failure_;

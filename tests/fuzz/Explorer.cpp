@@ -460,6 +460,8 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             return chance(95) ? charKey(chance(65) ? 'Y' : 'n') : noise();
         case Reach::ReadOnlyQuestion:
             return charKey(chance(85) ? 'y' : 'N');
+        case Reach::LongFileNotice:
+            return chance(90) ? charKey(chance(75) ? keycode::Enter : keycode::Esc) : noise();
         case Reach::BackupQuestion: {
             const std::size_t roll = below(100);
             if (roll < 8) return fault();

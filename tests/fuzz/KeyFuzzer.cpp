@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ProgramRun;
 
-// The fixture every session starts from; the seed picks the settings file, the command line and
-// the video mode.
+// The fixture every session starts from; the seed picks the settings file, the command line, the
+// video mode and the read-only run.
 void buildFixture(ProgramRun& run, std::uint64_t seed) {
     std::string data;
     for (int i = 0; i < 300; ++i)
@@ -75,6 +75,8 @@ void buildFixture(ProgramRun& run, std::uint64_t seed) {
         }
     }
     if ((seed / 25) % 3 == 0) run.host.equipment.mode = 7;
+    // Some sessions are read-only runs, in which nothing may change at all.
+    if (seed % 8 == 7) run.host.setReadOnlyRun();
 }
 
 // One session: the program on a fresh fixture, its key script fed from a list of actions or

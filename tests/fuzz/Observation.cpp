@@ -17,6 +17,7 @@ constexpr std::array<std::string_view, reachCount> reachNames = {
     "load error",
     "read-only question",
     "attribute change failure",
+    "long file notice",
     "start position",
     "start position refused",
     "name field (create)",
@@ -135,6 +136,7 @@ Reach classify(const Observation& o) {
     if (is(16, 23, 3, 53)) return Reach::ReadOnlyQuestion;
     if (is(17, 18, 4, 49) || is(17, 18, 4, 57)) return Reach::AttributeFailure;
     if (is(17, 4, 3, 71)) return Reach::RestoreAttribute;
+    if (is(10, 13, 5, 56)) return Reach::LongFileNotice;
     if (is(10, 10, 5, 54)) return o.repositionFromViewer ? Reach::Reposition : Reach::StartPosition;
     if (is(13, 15, 4, 42)) return Reach::PositionRefused;
     if (is(11, 6, 4, 67))

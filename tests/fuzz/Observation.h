@@ -20,6 +20,7 @@ enum class Reach : int {
     LoadError,
     ReadOnlyQuestion,
     AttributeFailure,
+    LongFileNotice,
     StartPosition,
     PositionRefused,
     CreateName,

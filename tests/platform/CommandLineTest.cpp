@@ -30,6 +30,25 @@ TEST(CommandLine, TakesTheOptionsAndOneFile) {
     EXPECT_TRUE(bare.drives.empty());
 }
 
+// The read-only run, by its long name or -R, anywhere among the options.
+TEST(CommandLine, ReadOnlyRunIsAskedForByEitherName) {
+    EXPECT_FALSE(parse({"x.bin"}).readOnly);
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"--read-only", "x.bin"},
+          {"-R", "x.bin"},
+          {"--mono", "-R", "--quiet", "x.bin"}}) {
+        const CommandLine line = parse(arguments);
+        EXPECT_EQ(line.action, CommandLine::Action::Run) << arguments[0];
+        EXPECT_TRUE(line.readOnly) << arguments[0];
+        EXPECT_EQ(line.file, "x.bin");
+    }
+    EXPECT_EQ(parse({"--", "-R"}).file, "-R");
+    EXPECT_FALSE(parse({"--", "-R"}).readOnly);
+    for (const char* bad : {"--read-only=yes", "-R=1", "-r", "-Rq", "--readonly"})
+        EXPECT_EQ(parse({bad}).action, CommandLine::Action::Refuse) << bad;
+    EXPECT_NE(helpText().find("-R, --read-only"), std::string::npos);
+}
+
 TEST(CommandLine, PrinterIsAFileOrACommand) {
     EXPECT_EQ(parse({"--printer", "out.prn"}).printer, "out.prn");
     EXPECT_EQ(parse({"--printer=|lp -d office", "x.bin"}).printer, "|lp -d office");

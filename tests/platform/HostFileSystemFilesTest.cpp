@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -190,6 +191,54 @@ TEST_F(HostFiles, OnlyOrdinaryFilesAreDeleted) {
     EXPECT_EQ(list("C:\\*.*").entries.size(), 5u);
     EXPECT_EQ(files->deleteFile("c:\\plain.bin"), FileError::None);
     EXPECT_FALSE(std::filesystem::exists(root / "PLAIN.BIN"));
+}
+
+// A replacement puts an empty new file under the host name the DOS name reaches, and only in the
+// place of the file expected: another file there, a read-only one, or anything but an ordinary
+// file is left as it was. Other names of the old file keep it, a link is replaced as a link is
+// deleted, and nothing else is left in the directory.
+TEST_F(HostFiles, ReplacementMakesANewFileInThePlaceOfTheOneExpected) {
+    make("OLD.BIN", "old");
+    std::filesystem::create_hard_link(root / "OLD.BIN", root / "SECOND.BIN");
+    make("Twin.bin", "own");
+    make("twin.bin", "twin");
+    make("LOCKED.BIN", "locked");
+    ::chmod((root / "LOCKED.BIN").c_str(), 0444);
+    make("TARGET.BIN", "target");
+    std::filesystem::create_symlink("TARGET.BIN", root / "ALIAS.BIN");
+    makeDir("SUB");
+    const FileIdentity old = *files->identify("C:\\OLD.BIN");
+    const FileIdentity twin = *files->identify("C:\\TWIN~1.BIN");
+    ASSERT_NE(twin, *files->identify("C:\\TWIN.BIN"));
+
+    EXPECT_EQ(files->replaceWithEmptyFile("C:\\OLD.BIN", twin), FileError::NotFound);
+    EXPECT_EQ(files->replaceWithEmptyFile("C:\\LOCKED.BIN", *files->identify("C:\\LOCKED.BIN")),
+              FileError::AccessError);
+    EXPECT_EQ(files->replaceWithEmptyFile("C:\\NOSUCH.BIN", old), FileError::NotFound);
+    EXPECT_EQ(files->replaceWithEmptyFile("C:\\SUB", old), FileError::NotFound);
+    EXPECT_EQ(files->replaceWithEmptyFile("C:\\NODIR\\A.BIN", old), FileError::PathNotFound);
+    EXPECT_EQ(contents("OLD.BIN"), "old");
+    EXPECT_EQ(contents("LOCKED.BIN"), "locked");
+
+    EXPECT_EQ(files->replaceWithEmptyFile("C:\\OLD.BIN", old), FileError::None);
+    EXPECT_EQ(contents("OLD.BIN"), "");
+    EXPECT_NE(files->identify("C:\\OLD.BIN"), old);
+    EXPECT_EQ(contents("SECOND.BIN"), "old");
+    EXPECT_EQ(files->replaceWithEmptyFile("C:\\TWIN.BIN", *files->identify("C:\\TWIN.BIN")),
+              FileError::None);
+    EXPECT_EQ(contents("Twin.bin"), "");
+    EXPECT_EQ(contents("twin.bin"), "twin");
+    EXPECT_EQ(files->replaceWithEmptyFile("C:\\ALIAS.BIN", *files->identify("C:\\TARGET.BIN")),
+              FileError::None);
+    EXPECT_FALSE(std::filesystem::is_symlink(root / "ALIAS.BIN"));
+    EXPECT_EQ(contents("TARGET.BIN"), "target");
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ALIAS.BIN", "LOCKED.BIN", "OLD.BIN", "SECOND.BIN",
+                                               "SUB", "TARGET.BIN", "Twin.bin", "twin.bin"}));
 }
 
 TEST_F(HostFiles, OpenFailuresHaveTheirKinds) {
@@ -503,6 +552,9 @@ TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
             if (!opened.ok() || readAll(*files, opened.value) != "abc") ::_exit(12);
             if (files->allowWriting(opened.value) != FileError::PermissionDenied) ::_exit(13);
         }
+        if (files->replaceWithEmptyFile("C:\\PLAIN.BIN", *files->identify("C:\\PLAIN.BIN")) !=
+            FileError::PermissionDenied)
+            ::_exit(14);
         ::_exit(0);
     }
     ASSERT_GT(child, 0);
@@ -510,7 +562,7 @@ TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 read-only shown, 12 open, 13 writing";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 read-only shown, 12 open, 13 writing, 14 replacing";
 }
 
 }  // namespace

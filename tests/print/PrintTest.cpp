@@ -144,6 +144,7 @@ TEST(Print, EndsWhereTheViewedFileEnds) {
         const auto path = loadFromCommandLine(run, "");
         std::filesystem::resize_file(path, 9'999'999);
         std::ofstream(path, std::ios::binary | std::ios::app) << "ZZZZZZ";
+        run.host.keyboard.press(keycode::Enter);  // the second Enter past the long-file notice
         if (c.hex) run.host.keyboard.pressScan(scan::F8);
         printKeys(run, c.start, c.end, 'y');
         run.run();

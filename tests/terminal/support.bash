@@ -118,12 +118,17 @@ quit_from_menu() {
     expect_terminal_restored
 }
 
-# End in the viewer and Y, then quit_from_menu.
-quit_from_viewer() {
+# End and Y in the viewer: back at the main menu.
+leave_viewer() {
     tm send-keys -t zephyra End
     wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
     tm send-keys -t zephyra y
     wait_for_text "F1 = View/Edit/Extract"
+}
+
+# End in the viewer and Y, then quit_from_menu.
+quit_from_viewer() {
+    leave_viewer
     quit_from_menu
 }
 
@@ -140,12 +145,15 @@ open_print_prompt() {
     wait_for_text "PLEASE READY YOUR PRINTER AND PRESS"
 }
 
-# From now on the program starts with a FILE argument, as a user would type it.
+# From now on the program starts with a FILE argument (and any options before it), as a user
+# would type them.
 start_with_file_argument() {
-    cat >"$WORK/with-file" <<WRAP
-#!/bin/bash
-exec "$ZEPHYRA" "$1"
-WRAP
+    {
+        echo '#!/bin/bash'
+        printf 'exec %q' "$ZEPHYRA"
+        printf ' %q' "$@"
+        echo
+    } >"$WORK/with-file"
     chmod +x "$WORK/with-file"
     ZEPHYRA="$WORK/with-file"
 }

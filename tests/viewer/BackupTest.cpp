@@ -43,6 +43,9 @@ fs::path loadAndAnswer(
     std::string dosName = std::string("C:\\") + name;
     std::replace(dosName.begin(), dosName.end(), '/', '\\');
     run.host.setCommandTail(dosName);
+    // A file longer than the viewer handles is said to be so first.
+    if (content.size() > static_cast<std::size_t>(Viewing::maxLength))
+        run.host.keyboard.press(keycode::Enter);
     run.host.keyboard.press(keycode::Enter).pressScan(scan::F1).checkpoint(arm).press(answer);
     return path;
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/scripted/FaultInjector.h"
 #include "viewer/ViewerFixture.h"
@@ -229,8 +232,8 @@ TEST(CreateFile, MissingDriveOrDirectoryAndADirectoryNameAreInvalidPaths) {
     }
 }
 
-// The failures that Enter retries in place: the existence test, the deletion of the file to
-// overwrite and the creation.
+// The failures that Enter retries in place: the existence test, the replacement of the file to
+// overwrite (its removal and its new file) and the creation.
 TEST(CreateFile, RetriedFailuresGoOnToTheNewFile) {
     struct Case {
         FileOp op;
@@ -265,20 +268,23 @@ TEST(CreateFile, RetriedFailuresGoOnToTheNewFile) {
     }
 }
 
-// Overwrite confirmed, then the creation fails and is given up: the old file is gone and no new
-// one was made.
-TEST(CreateFile, GivingUpAfterTheOldFileWasDeletedLeavesNoFile) {
+// Overwrite confirmed, then the new file cannot be made and the user gives up: the old file is
+// as it was, since it gives way only to a new file that exists.
+TEST(CreateFile, GivingUpAReplacementThatFailedKeepsTheOldFile) {
     ProgramRun run;
-    run.host.writeFile('C', "NEW.BIN", "old");
+    const fs::path path = run.host.writeFile('C', "NEW.BIN", "old");
     createFrom(run, "NEW.BIN", "");
     run.host.keyboard
         .checkpoint([&] { run.host.files().faults().fail(FileOp::Open, FileError::NotReady); })
         .press('y')
-        .checkpoint([&] { expectMessage(run, createNotReady, 67); })
+        .checkpoint([&] {
+            expectMessage(run, createNotReady, 67);
+            EXPECT_EQ(onDisk(path), "old");
+        })
         .press(keycode::Esc)
         .checkpoint([&] {
             EXPECT_TRUE(menuShown(run));
-            EXPECT_FALSE(fs::exists(run.host.driveRoot('C') / "NEW.BIN"));
+            EXPECT_EQ(onDisk(path), "old");
             EXPECT_EQ(run.ctx().names.fileName, "C:\\");
         });
     run.run();
@@ -309,38 +315,54 @@ TEST(CreateFile, NewFileGivenUpAtItsFirstPageLeavesTheNextViewingInViewMode) {
     run.run();
 }
 
-// Only the file the user agreed to overwrite goes: when its name reaches another file once it
-// is deleted (two host names that differ only in case), that file is left whole and the creation
-// is refused.
-TEST(CreateFile, FileThatTakesTheNameOfTheOneDeletedIsNeverEmptied) {
-    ProgramRun run;
-    run.host.writeFile('C', "NEW.BIN", "agreed");
-    const fs::path other = run.host.writeFile('C', "new.bin", "someone else's");
-    createFrom(run, "NEW.BIN", "");
-    run.host.keyboard.press('y')
-        .checkpoint([&] {
-            expectMessage(run, createNotReady, 67);
-            EXPECT_FALSE(fs::exists(run.host.driveRoot('C') / "NEW.BIN"));
-            EXPECT_EQ(onDisk(other), "someone else's");
-        })
-        .press(keycode::Enter)
-        .press(keycode::Esc)
-        .checkpoint([&] {
-            EXPECT_TRUE(menuShown(run));
-            EXPECT_EQ(onDisk(other), "someone else's");
-        });
-    run.run();
+// Create over a name whose host file has a twin differing only in case: the file the DOS name
+// reaches is the one replaced, under its own host name, and the twin is left whole; the new file
+// is the one viewed and edited. Nothing else is left in the directory.
+TEST(CreateFile, NameWithACaseTwinReplacesItsOwnHostFile) {
+    for (const char* own : {"TWIN.BIN", "Twin.bin"}) {
+        ProgramRun run;
+        const fs::path path = run.host.writeFile('C', own, "agreed");
+        const fs::path twin = run.host.writeFile('C', "twin.bin", "someone else's");
+        const auto before = run.host.files().identify("C:\\TWIN.BIN");
+        createFrom(run, "TWIN.BIN", "");
+        run.host.keyboard.press('y')
+            .checkpoint([&] {
+                EXPECT_TRUE(run.ctx().edit.editOn) << own;
+                EXPECT_EQ(run.ctx().screen.windowDepth(), 0) << own;
+                EXPECT_EQ(onDisk(path), "") << own;
+                EXPECT_EQ(onDisk(twin), "someone else's") << own;
+                EXPECT_NE(run.host.files().identify("C:\\TWIN.BIN"), before) << "a new file";
+                EXPECT_EQ(run.ctx().viewing.viewedIdentity,
+                          run.host.files().identify("C:\\TWIN.BIN"));
+            })
+            .press('Z')
+            .checkpoint([&] {
+                EXPECT_EQ(onDisk(path), "Z") << own;
+                EXPECT_EQ(onDisk(twin), "someone else's") << own;
+                std::vector<std::string> names;
+                for (const auto& entry : fs::directory_iterator(run.host.driveRoot('C')))
+                    names.push_back(entry.path().filename().string());
+                std::sort(names.begin(), names.end());
+                EXPECT_EQ(names, (std::vector<std::string>{own, "twin.bin"}));
+            });
+        run.run();
+    }
 }
 
-// A deletion that fails for another reason goes on to the creation, which empties the file the
-// user agreed to overwrite.
-TEST(CreateFile, FileThatCouldNotBeDeletedIsEmptiedAsAgreed) {
+// A replacement that fails for any reason but a read-only file is retried after Enter; the old
+// file stays whole until the new one takes its place.
+TEST(CreateFile, FailedReplacementIsRetriedWithTheOldFileKept) {
     ProgramRun run;
     const fs::path path = run.host.writeFile('C', "NEW.BIN", "agreed");
     createFrom(run, "NEW.BIN", "");
     run.host.keyboard
         .checkpoint([&] { run.host.files().faults().fail(FileOp::Delete, FileError::NotReady); })
         .press('y')
+        .checkpoint([&] {
+            expectMessage(run, createNotReady, 67);
+            EXPECT_EQ(onDisk(path), "agreed");
+        })
+        .press(keycode::Enter)
         .checkpoint([&] {
             EXPECT_TRUE(run.ctx().edit.editOn);
             EXPECT_EQ(onDisk(path), "");

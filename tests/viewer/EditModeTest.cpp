@@ -472,7 +472,7 @@ TEST(EditMode, RetriedWriteWritesTheByteOnce) {
 
 // A file at the size limit cannot grow, and a longer one, shown as if it ended there, has a real
 // byte under its end cell: that cell takes nothing, with the refusal tone (F6 is no key in HEX
-// mode).
+// mode). F7 there is ignored without a sound, as on the end cell of every other file.
 TEST(EditMode, EndCellOfAFileAtTheLimitTakesNoByte) {
     for (const long long size : {9'999'999LL, 10'000'005LL}) {
         for (const bool hex : {false, true}) {
@@ -480,6 +480,7 @@ TEST(EditMode, EndCellOfAFileAtTheLimitTakesNoByte) {
             const fs::path path = run.host.writeFile('C', "BIG.BIN", "");
             fs::resize_file(path, static_cast<std::uintmax_t>(size));
             run.host.setCommandTail("C:\\BIG.BIN");
+            if (size > 9'999'999) run.host.keyboard.press(keycode::Enter);
             run.host.keyboard.type("\b9999990").press(keycode::Enter);
             if (hex) run.host.keyboard.pressScan(scan::F8);
             run.host.keyboard.pressScan(scan::F1).press('n');
@@ -493,7 +494,7 @@ TEST(EditMode, EndCellOfAFileAtTheLimitTakesNoByte) {
             });
             run.host.keyboard.press('7').pressScan(scan::F6).pressScan(scan::F7).checkpoint([&] {
                 EXPECT_EQ(run.host.speaker.tones,
-                          std::vector<scripted::Tone>(hex ? 2 : 3, refusalTone))
+                          std::vector<scripted::Tone>(hex ? 1 : 2, refusalTone))
                     << size << (hex ? " hex" : " ascii");
                 EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(size));
                 EXPECT_EQ(onDisk(path).substr(9'999'999, 1),

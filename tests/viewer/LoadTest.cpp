@@ -101,12 +101,19 @@ TEST(Load, DirectoriesAndDevicesAreNotFiles) {
     }
 }
 
+bool longFileNoticeShown(ProgramRun& run) {
+    return run.text(11, 15, 52) == "FILE IS LONGER THAN 9,999,999 BYTES - ONLY ITS FIRST" &&
+           run.text(12, 24, 33) == "9,999,999 CAN BE SHOWN AND EDITED" &&
+           run.text(13, 30, 21) == "PRESS ◄─┘ TO CONTINUE";
+}
+
 TEST(Load, LengthIsCappedBelowTenMillionBytes) {
     for (const std::uintmax_t size : {9'999'999u, 10'000'000u}) {
         ProgramRun run;
         const fs::path path = run.host.writeFile('C', "DATA.BIN", "");
         fs::resize_file(path, size);
         run.host.setCommandTail("C:\\DATA.BIN");
+        if (size > 9'999'999u) run.host.keyboard.press(keycode::Enter);
         run.host.keyboard
             .checkpoint([&] {
                 EXPECT_EQ(run.ctx().viewing.fileLength, 9'999'999);
@@ -117,6 +124,78 @@ TEST(Load, LengthIsCappedBelowTenMillionBytes) {
             .checkpoint([&] {
                 EXPECT_EQ(run.text(14, 16, 40), " VALUE ENTERED GREATER THAN FILE LENGTH ");
             });
+        run.run();
+    }
+}
+
+// A file longer than the viewer can handle is said to be so before the start position is asked,
+// for a typed name, a picked one and a read-only one (after its question); Enter or Esc goes on,
+// other keys wait. A file of exactly the length handled has nothing to be told.
+TEST(Load, LongFileIsToldBeforeTheStartPosition) {
+    struct Case {
+        std::uintmax_t size;
+        bool picked, readOnly;
+        std::uint8_t key;
+    };
+    for (const Case& c : {Case{9'999'999u, false, false, 0}, Case{10'000'000u, false, false, 13},
+                          Case{12'000'000u, true, false, 27}, Case{10'000'001u, false, true, 13},
+                          Case{12'000'000u, true, true, 27}}) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.picked ? " picked" : " typed") +
+                     (c.readOnly ? " read-only" : ""));
+        ProgramRun run;
+        const fs::path path = run.host.writeFile('C', "DATA.BIN", "");
+        fs::resize_file(path, c.size);
+        if (c.readOnly) fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+        run.host.keyboard.pressScan(scan::F1);
+        if (c.picked) {
+            run.host.keyboard.pressScan(scan::F1).press('c').press(keycode::Enter);
+        } else {
+            run.host.keyboard.type("DATA.BIN").press(keycode::Enter);
+        }
+        if (c.readOnly) {
+            run.host.keyboard
+                .checkpoint([&] {
+                    EXPECT_EQ(run.text(17, 25, 20), "FILE IS READ ONLY - ");
+                    EXPECT_FALSE(longFileNoticeShown(run));
+                })
+                .press('y');
+        }
+        run.host.keyboard.checkpoint([&] {
+            EXPECT_EQ(run.ctx().viewing.fileLength, 9'999'999);
+            if (c.key == 0) {
+                EXPECT_TRUE(startPromptShown(run));
+                return;
+            }
+            EXPECT_TRUE(longFileNoticeShown(run));
+            EXPECT_FALSE(startPromptShown(run));
+            EXPECT_EQ(run.text(10, 13, 1), "╔");
+            EXPECT_EQ(run.text(14, 68, 1), "╝");
+            EXPECT_EQ(run.attr(11, 15), run.ctx().colours.windowAttr());
+            EXPECT_FALSE(run.ctx().screen.cursor().visible);
+            EXPECT_EQ(run.host.speaker.tones.back(), (scripted::Tone{600, 27}));
+        });
+        if (c.key == 0) {
+            run.run();
+            continue;
+        }
+        const int depth = c.picked ? 4 : 2;  // under it the prompt (and the drive box, browser)
+        run.host.keyboard.press('x')
+            .pressScan(scan::F1)
+            .checkpoint([&] {
+                EXPECT_TRUE(longFileNoticeShown(run)) << "other keys wait";
+                EXPECT_EQ(run.ctx().screen.windowDepth(), depth);
+            })
+            .press(c.key)
+            .checkpoint([&] {
+                EXPECT_TRUE(startPromptShown(run));
+                EXPECT_EQ(run.text(12, 46, 9), "9,999,998");
+                EXPECT_EQ(run.ctx().screen.windowDepth(), depth);
+                EXPECT_EQ(run.ctx().readOnly.readOnlyState, c.readOnly
+                                                                ? ReadOnlyOutcome::ClearForEditing
+                                                                : ReadOnlyOutcome::NotReadOnly);
+            })
+            .press(keycode::Enter)
+            .checkpoint([&] { EXPECT_EQ(run.text(4, 1, 18), "FILE = C:\\DATA.BIN"); });
         run.run();
     }
 }

@@ -18,11 +18,14 @@ inline std::string countingBytes(std::size_t count) {
 }
 
 // A run that loads C:\DATA.BIN from the command line and answers the start-position prompt with
-// the text given; the test goes on with more keys.
+// the text given (after Enter at the notice of a file longer than the viewer handles); the test
+// goes on with more keys.
 inline std::filesystem::path loadFromCommandLine(ProgramRun& run, std::string_view content,
                                                  std::string_view start = "") {
     const auto path = run.host.writeFile('C', "DATA.BIN", content);
     run.host.setCommandTail("C:\\DATA.BIN");
+    if (content.size() > static_cast<std::size_t>(Viewing::maxLength))
+        run.host.keyboard.press(keycode::Enter);
     run.host.keyboard.type(start).press(keycode::Enter);
     return path;
 }

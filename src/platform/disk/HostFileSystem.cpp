@@ -521,6 +521,64 @@ FileError HostFileSystem::deleteFile(std::string_view name) {
     return FileError::None;
 }
 
+FileError HostFileSystem::replaceWithEmptyFile(std::string_view name,
+                                               const FileIdentity& expected) {
+    const Resolved r = resolve(drives_, name);
+    if (r.fault != PathFault::None) return kindOf(r);
+    if (r.last.empty() || !r.host || r.host->front() == '.') return FileError::NotFound;
+    const std::optional<EntryInfo> info = inspect(r);
+    if (!info || isDirectory(*info) || isSystem(*info) ||
+        FileIdentity{info->device, info->inode} != expected)
+        return FileError::NotFound;
+    if (isLocked(*info)) return FileError::AccessError;
+    const int dirFd = ::open(r.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return kindOf(errno, Access::Writing);
+    // The new file under a hidden name of its own, which nothing else is called.
+    std::string made;
+    for (int attempt = 0;; ++attempt) {
+        made = ".zephyra-new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const int fd = ::openat(dirFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        if (errno != EEXIST || attempt == 99) {
+            const int error = errno;
+            ::close(dirFd);
+            return kindOf(error, Access::Writing);
+        }
+    }
+    // Exchanged with what the name holds, which is checked once it is under the hidden name: a
+    // file put there since it was looked at is given its place back.
+    FileError result = FileError::None;
+    const char* host = r.host->c_str();
+    if (::renameat2(dirFd, made.c_str(), dirFd, host, RENAME_EXCHANGE) == 0) {
+        struct stat st {};
+        if (::fstatat(dirFd, made.c_str(), &st, 0) != 0 || !sameFile(st, expected)) {
+            ::renameat2(dirFd, made.c_str(), dirFd, host, RENAME_EXCHANGE);
+            result = FileError::NotFound;
+        }
+    } else if (errno == EINVAL || errno == ENOSYS) {
+        // Without the exchange (a file system that has none) the new file is renamed over the
+        // old one, which was checked just before.
+        if (::renameat(dirFd, made.c_str(), dirFd, host) == 0) {
+            made.clear();
+        } else {
+            result = kindOf(errno, Access::Writing);
+        }
+    } else {
+        result = kindOf(errno, Access::Writing);
+    }
+    if (!made.empty()) ::unlinkat(dirFd, made.c_str(), 0);
+    ::close(dirFd);
+    if (result == FileError::None) {
+        const FileId old{info->device, info->inode};
+        clearedModes_.erase(old);
+        disarm(old);
+    }
+    return result;
+}
+
 FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode) {
     const Resolved r = resolve(drives_, name);
     if (r.fault != PathFault::None) return {0, kindOf(r)};

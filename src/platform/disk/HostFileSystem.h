@@ -39,6 +39,7 @@ class HostFileSystem final : public FileSystem {
                                const FileIdentity& expected) override;
     DosError setFileAttributes(FileHandle file, int attributes) override;
     FileError deleteFile(std::string_view name) override;
+    FileError replaceWithEmptyFile(std::string_view name, const FileIdentity& expected) override;
 
     FileResult<FileHandle> open(std::string_view name, OpenMode mode) override;
     FileResult<FileHandle> open(std::string_view name, const FileIdentity& expected) override;

@@ -57,7 +57,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                 return refused("option '--printer' needs a file name or a command after '|'");
             continue;
         }
-        bool* flag = name == "--mono" ? &line.mono : name == "--quiet" ? &line.quiet : nullptr;
+        bool* flag = name == "--mono"                        ? &line.mono
+                     : name == "--quiet"                     ? &line.quiet
+                     : name == "--read-only" || name == "-R" ? &line.readOnly
+                                                             : nullptr;
         if (flag == nullptr && name != "--help" && name != "--version")
             return refused("unknown option '" + argumentExcerpt(name) + "'");
         if (hasValue) return refused("option '" + argumentExcerpt(name) + "' takes no value");
@@ -72,7 +75,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string helpText() {
-    return R"(Usage: zephyra [--drive X=DIR]... [--printer DEST] [--mono] [--quiet] [FILE]
+    return R"(Usage: zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono]
+               [--quiet] [FILE]
 A full-screen byte viewer and patcher for the terminal.
 
   --drive X=DIR  show the host directory DIR as drive X: (may be given for
@@ -81,6 +85,12 @@ A full-screen byte viewer and patcher for the terminal.
                  a command run by /bin/sh that takes each print as one job on
                  its standard input, as its bytes; without it each print is one
                  job for lp, as UTF-8 text titled with the file's name
+  -R, --read-only
+                 view only, as on write-protected disks: no file is ever
+                 opened for writing, created, deleted or given another
+                 attribute; edit mode, create, the backup and an extract
+                 target meet the write-protection messages, and a read-only
+                 file opens without the question; find and print work
   --mono         behave as a monochrome display
   --quiet        keep the tones silent instead of ringing the terminal bell
   --help         show this text and end
@@ -106,7 +116,11 @@ std::string prepareDrives(const CommandLine& line, DriveMap& drives, std::string
             return std::string(program) + error;
     }
     mountDefaultDrives(drives);
-    commandTail = line.file ? translateFileArgument(drives, *line.file) : std::string();
+    commandTail.clear();
+    if (!line.file) return {};
+    FileArgument file = translateFileArgument(drives, *line.file);
+    if (!file.error.empty()) return std::string(program) + file.error;
+    commandTail = std::move(file.dosPath);
     return {};
 }
 

@@ -10,14 +10,15 @@
 
 namespace zephyra {
 
-// zephyra [--drive X=DIR]... [--printer DEST] [--mono] [--quiet] [FILE], or --help, or
-// --version.
+// zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono] [--quiet] [FILE], or
+// --help, or --version; -R is --read-only.
 struct CommandLine {
     enum class Action { Run, Help, Version, Refuse };
 
     Action action = Action::Run;
     std::vector<std::string> drives;     // each "X=DIR" as given
     std::optional<std::string> printer;  // a file, or "|COMMAND"
+    bool readOnly = false;               // the disks as write-protected disks: nothing is written
     bool mono = false;
     bool quiet = false;
     std::optional<std::string> file;
@@ -32,7 +33,7 @@ std::string versionText();
 
 // Mounts the drives the command line gives, then C: on the current directory unless it was
 // given, and makes FILE the command tail. Returns the one line for standard error when a drive
-// is refused, empty on success.
+// is refused or FILE cannot be loaded at all, empty on success.
 std::string prepareDrives(const CommandLine& line, DriveMap& drives, std::string& commandTail);
 
 }  // namespace zephyra

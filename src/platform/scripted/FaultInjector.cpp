@@ -126,6 +126,14 @@ FileError FaultInjectingFileSystem::deleteFile(std::string_view name) {
     return inner_->deleteFile(name);
 }
 
+// The old file's removal fails as a delete does, the new file's making as an open.
+FileError FaultInjectingFileSystem::replaceWithEmptyFile(std::string_view name,
+                                                         const FileIdentity& expected) {
+    if (auto fault = faults_.take(FileOp::Delete, name)) return *fault;
+    if (auto fault = faults_.take(FileOp::Open, name)) return *fault;
+    return inner_->replaceWithEmptyFile(name, expected);
+}
+
 FileResult<FileHandle> FaultInjectingFileSystem::open(std::string_view name, OpenMode mode) {
     if (auto fault = faults_.take(FileOp::Open, name)) return {0, *fault};
     return opened(name, inner_->open(name, mode), mode != OpenMode::Read);

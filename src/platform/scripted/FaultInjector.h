@@ -72,6 +72,7 @@ class FaultInjectingFileSystem final : public FileSystem {
                                const FileIdentity& expected) override;
     DosError setFileAttributes(FileHandle file, int attributes) override;
     FileError deleteFile(std::string_view name) override;
+    FileError replaceWithEmptyFile(std::string_view name, const FileIdentity& expected) override;
 
     FileResult<FileHandle> open(std::string_view name, OpenMode mode) override;
     FileResult<FileHandle> open(std::string_view name, const FileIdentity& expected) override;

@@ -12,6 +12,7 @@
 #include "platform/Cp437.h"
 #include "platform/HostSignal.h"
 #include "platform/disk/HostFileSystem.h"
+#include "platform/disk/ReadOnlyFileSystem.h"
 #include "platform/host/CrashGuard.h"
 
 namespace zephyra::scripted {
@@ -147,10 +148,18 @@ std::filesystem::path ScriptedPlatform::writeFile(char letter,
     return target;
 }
 
+void ScriptedPlatform::setReadOnlyRun() {
+    if (files_) throw std::logic_error("the read-only run is asked for before the files are used");
+    readOnlyRun_ = true;
+}
+
 FaultInjectingFileSystem& ScriptedPlatform::files() {
-    if (!files_)
-        files_ = std::make_unique<FaultInjectingFileSystem>(std::make_unique<HostFileSystem>(
-            driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly}));
+    if (!files_) {
+        std::unique_ptr<FileSystem> host = std::make_unique<HostFileSystem>(
+            driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+        if (readOnlyRun_) host = std::make_unique<ReadOnlyFileSystem>(std::move(host));
+        files_ = std::make_unique<FaultInjectingFileSystem>(std::move(host));
+    }
     return *files_;
 }
 

@@ -170,9 +170,13 @@ class ScriptedPlatform {
                                     std::string_view content);
 
     void setCommandTail(std::string tail) { commandTail_ = std::move(tail); }
+    // The read-only run: the disks as write-protected disks. Asked for before the file system is
+    // first used.
+    void setReadOnlyRun();
+    bool readOnlyRun() const { return readOnlyRun_; }
 
-    // Built on first use, with the drives mounted so far: the host's file system inside a fault
-    // injector.
+    // Built on first use, with the drives mounted so far: the host's file system (behind the
+    // read-only run's refusals when asked for) inside a fault injector.
     Platform& platform();
     FaultInjectingFileSystem& files();
 
@@ -188,6 +192,7 @@ class ScriptedPlatform {
     std::vector<std::unique_ptr<TempDir>> drives_;
     DriveMap driveMap_;
     std::string commandTail_;
+    bool readOnlyRun_ = false;
     std::unique_ptr<FaultInjectingFileSystem> files_;
     std::unique_ptr<Platform> platform_;
 };
