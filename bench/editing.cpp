@@ -117,6 +117,18 @@ class CountingFiles final : public FileSystem {
         return inner_.identify(name);
     }
     std::optional<FileIdentity> identify(FileHandle file) override { return inner_.identify(file); }
+    FileResult<FileHandle> openUnnamed(std::string_view name) override {
+        ++counts.opens;
+        return inner_.openUnnamed(name);
+    }
+    FileError nameFile(FileHandle file) override { return inner_.nameFile(file); }
+    FileResult<DataRange> dataFrom(FileHandle file, std::uint64_t offset) override {
+        ++counts.seeks;
+        return inner_.dataFrom(file, offset);
+    }
+    FileError setLength(FileHandle file, std::uint64_t length) override {
+        return inner_.setLength(file, length);
+    }
 
   private:
     FileSystem& inner_;

@@ -503,6 +503,7 @@ TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
             if (!opened.ok() || readAll(*files, opened.value) != "abc") ::_exit(12);
             if (files->allowWriting(opened.value) != FileError::PermissionDenied) ::_exit(13);
         }
+        if (files->openUnnamed("C:\\PLAIN.KVB").error != FileError::PermissionDenied) ::_exit(14);
         ::_exit(0);
     }
     ASSERT_GT(child, 0);
@@ -510,7 +511,7 @@ TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 read-only shown, 12 open, 13 writing";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 read-only shown, 12 open, 13 writing, 14 unnamed file";
 }
 
 }  // namespace
