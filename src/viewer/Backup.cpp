@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "context/Context.h"
@@ -36,93 +37,6 @@ bool askAfterCopyFailure(Context& ctx, FileError error) {
         return false;
     screen.closeWindow();
     return true;
-}
-
-// The backup while it is being written: however the copy ends before it is kept, by a key in an
-// error window or by the host ending the run while one waits, it is closed and deleted.
-class UnfinishedBackup {
-  public:
-    UnfinishedBackup(FileSystem& files, const std::string& name) : files_(files), name_(name) {}
-    ~UnfinishedBackup() {
-        if (!handle) return;
-        files_.close(*handle);
-        files_.deleteFile(name_);
-    }
-    UnfinishedBackup(const UnfinishedBackup&) = delete;
-    UnfinishedBackup& operator=(const UnfinishedBackup&) = delete;
-
-    void keep() {
-        files_.close(*handle);
-        handle.reset();
-    }
-
-    std::optional<FileHandle> handle;
-
-  private:
-    FileSystem& files_;
-    const std::string& name_;
-};
-
-// The copy is made as a new file, so that it can never be an old file's longer remains or, through
-// a link, the file itself; and it is on the disk, directory entry and all, before the first byte
-// of the file is changed. A copy given up leaves nothing behind.
-BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
-    FileSystem& files = ctx.platform.files;
-    const FileHandle viewed = *ctx.viewing.viewedFile;
-    // An earlier backup goes first, and again on a retry once the user has put it right; a file
-    // that took its name when it was gone is no earlier backup.
-    const std::optional<FileIdentity> earlier = files.identify(backupName);
-    UnfinishedBackup backup(files, backupName);
-    const auto askRetry = [&](FileError error) { return askAfterCopyFailure(ctx, error); };
-    const auto giveUp = [&] {
-        ctx.screen.closeAllWindows();
-        return BackupOutcome::GivenUp;
-    };
-    if (!retryUntilDone(askRetry, [&] {
-            if (earlier && files.identify(backupName) == earlier) files.deleteFile(backupName);
-            const FileResult<FileHandle> opened = files.open(backupName, OpenMode::CreateNew);
-            if (opened.ok()) backup.handle = opened.value;
-            return opened.error;
-        }))
-        return giveUp();
-    // The whole file on the disk, also beyond the length the viewer shows.
-    std::uint64_t remaining = 0;
-    if (!retryUntilDone(askRetry, [&] {
-            const FileResult<std::uint64_t> length = files.length(viewed);
-            remaining = length.value;
-            return length.error;
-        }))
-        return giveUp();
-    std::vector<std::uint8_t> buffer(copyChunk);
-    for (std::uint64_t position = 0;;) {
-        const std::size_t chunk =
-            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, copyChunk));
-        std::size_t got = 0;
-        if (!retryUntilDone(askRetry, [&] {
-                FileError error = files.seek(viewed, position);
-                if (error != FileError::None) return error;
-                const FileResult<std::size_t> read =
-                    files.read(viewed, std::span(buffer).first(chunk));
-                got = read.value;
-                return read.error;
-            }))
-            return giveUp();
-        if (!retryUntilDone(askRetry, [&] {
-                const FileError error = files.seek(*backup.handle, position);
-                return error != FileError::None
-                           ? error
-                           : files.write(*backup.handle, std::span(buffer).first(got));
-            }))
-            return giveUp();
-        if (remaining <= copyChunk) break;
-        remaining -= copyChunk;
-        position += copyChunk;
-    }
-    if (!retryUntilDone(askRetry, [&] { return files.flush(*backup.handle); })) return giveUp();
-    backup.keep();
-    ctx.edit.backupDone = true;
-    ctx.screen.closeAllWindows();
-    return BackupOutcome::Done;
 }
 
 // Where the probe is made: the edited file's own directory (the host has no current directory
@@ -175,27 +89,106 @@ BackupOutcome writeProbe(Context& ctx) {
     return probed ? BackupOutcome::Done : BackupOutcome::GivenUp;
 }
 
-// The backup would be the file itself: by its name (a KVB file being edited), or because the
-// backup's name reaches the same host file.
-bool backupIsTheFile(Context& ctx, const std::string& fileName, const std::string& backupName) {
-    if (backupName == fileName) return true;
-    FileSystem& files = ctx.platform.files;
-    const std::optional<FileIdentity> backup = files.identify(backupName);
-    return backup && backup == files.identify(*ctx.viewing.viewedFile);
-}
-
-BackupOutcome backupOrProbe(Context& ctx) {
-    Screen& screen = ctx.screen;
-    const std::string& field = ctx.names.fileName;
-    const std::string name = field.substr(0, field.find(' '));
-    const std::string backupName = backupNameOf(name);
-    if (!backupIsTheFile(ctx, name, backupName)) return copyToBackup(ctx, backupName);
-    const bool goOn = showMessage(screen, {13, 16, 4, 55},
+// No backup can be made: Enter edits without one, once the write test has passed.
+BackupOutcome refuseBackup(Context& ctx) {
+    const bool goOn = showMessage(ctx.screen, {13, 16, 4, 55},
                                   {{14, 18, "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME"},
                                    {15, 21, "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL"}},
                                   MessageTone::Short, MessageWait::RetryOrCancel);
-    screen.closeAllWindows();
+    ctx.screen.closeAllWindows();
     return goOn ? writeProbe(ctx) : BackupOutcome::GivenUp;
+}
+
+// The copy while it is made, closed however the copy ends: by a key in an error window or by the
+// host ending the run, it has no name yet, so that closing it leaves nothing behind and whatever
+// has the backup's name meanwhile is left alone.
+class BackupCopy {
+  public:
+    explicit BackupCopy(FileSystem& files) : files_(files) {}
+    ~BackupCopy() {
+        if (handle) files_.close(*handle);
+    }
+    BackupCopy(const BackupCopy&) = delete;
+    BackupCopy& operator=(const BackupCopy&) = delete;
+
+    std::optional<FileHandle> handle;
+
+  private:
+    FileSystem& files_;
+};
+
+// The copy is made as a new file, so that it can never be an old file's longer remains or, through
+// a link, the file itself, and takes the backup's name, in place of an earlier backup, only once
+// it is on the disk whole: before the first byte of the file is changed.
+BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
+    FileSystem& files = ctx.platform.files;
+    const FileHandle viewed = *ctx.viewing.viewedFile;
+    BackupCopy backup(files);
+    // A name that no file can take: the backup cannot be made.
+    bool nameTaken = false;
+    const auto askRetry = [&](FileError error) {
+        if (error != FileError::FileExists) return askAfterCopyFailure(ctx, error);
+        nameTaken = true;
+        return false;
+    };
+    const auto giveUp = [&] {
+        if (backup.handle) files.close(*std::exchange(backup.handle, std::nullopt));
+        if (nameTaken) return refuseBackup(ctx);
+        ctx.screen.closeAllWindows();
+        return BackupOutcome::GivenUp;
+    };
+    if (!retryUntilDone(askRetry, [&] {
+            const FileResult<FileHandle> opened = files.openUnnamed(backupName);
+            if (opened.ok()) backup.handle = opened.value;
+            return opened.error;
+        }))
+        return giveUp();
+    // The whole file on the disk, also beyond the length the viewer shows.
+    std::uint64_t remaining = 0;
+    if (!retryUntilDone(askRetry, [&] {
+            const FileResult<std::uint64_t> length = files.length(viewed);
+            remaining = length.value;
+            return length.error;
+        }))
+        return giveUp();
+    std::vector<std::uint8_t> buffer(copyChunk);
+    for (std::uint64_t position = 0;;) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, copyChunk));
+        std::size_t got = 0;
+        if (!retryUntilDone(askRetry, [&] {
+                FileError error = files.seek(viewed, position);
+                if (error != FileError::None) return error;
+                const FileResult<std::size_t> read =
+                    files.read(viewed, std::span(buffer).first(chunk));
+                got = read.value;
+                return read.error;
+            }))
+            return giveUp();
+        if (!retryUntilDone(askRetry, [&] {
+                const FileError error = files.seek(*backup.handle, position);
+                return error != FileError::None
+                           ? error
+                           : files.write(*backup.handle, std::span(buffer).first(got));
+            }))
+            return giveUp();
+        if (remaining <= copyChunk) break;
+        remaining -= copyChunk;
+        position += copyChunk;
+    }
+    if (!retryUntilDone(askRetry, [&] { return files.flush(*backup.handle); })) return giveUp();
+    if (!retryUntilDone(askRetry, [&] { return files.nameFile(*backup.handle); })) return giveUp();
+    ctx.edit.backupDone = true;
+    ctx.screen.closeAllWindows();
+    return BackupOutcome::Done;
+}
+
+// A backup under the file's own name (a KVB file being edited) would be the file itself.
+BackupOutcome backupOrRefuse(Context& ctx) {
+    const std::string& field = ctx.names.fileName;
+    const std::string name = field.substr(0, field.find(' '));
+    const std::string backupName = backupNameOf(name);
+    return backupName == name ? refuseBackup(ctx) : copyToBackup(ctx, backupName);
 }
 
 }  // namespace
@@ -221,7 +214,7 @@ BackupOutcome backupBeforeEditing(Context& ctx) {
             screen.closeAllWindows();
             return BackupOutcome::GivenUp;
         }
-        if (key.isYes()) return backupOrProbe(ctx);
+        if (key.isYes()) return backupOrRefuse(ctx);
         if (key.isNo()) return writeProbe(ctx);
     }
 }

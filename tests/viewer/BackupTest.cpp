@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,13 @@ std::vector<std::string> namesIn(const fs::path& dir) {
 
 FaultInjector& faults(ProgramRun& run) {
     return run.host.files().faults();
+}
+
+// Another program puts a new file of its own under a name, in place of whatever is there.
+void putInPlace(const fs::path& path, std::string_view content) {
+    const fs::path made = path.parent_path() / "another-program.tmp";
+    std::ofstream(made, std::ios::binary) << content;
+    fs::rename(made, path);
 }
 
 // Loads C:\DATA.BIN (or the name given) and presses F1 and the answer to the backup question,
@@ -135,132 +143,220 @@ TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
     }
 }
 
-// An earlier backup that cannot be replaced is reported; once the user has put it right, Enter
-// replaces it.
-TEST(Backup, EarlierBackupPutRightIsReplacedOnRetry) {
-    ProgramRun run;
-    const fs::path old = run.host.writeFile('C', "DATA.KVB", "old backup");
-    fs::permissions(old, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    loadAndAnswer(run, "abc", 'y');
-    run.host.keyboard
-        .checkpoint([&] {
-            EXPECT_EQ(run.text(14, 8, 59),
-                      "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
-            EXPECT_EQ(onDisk(old), "old backup");
-            fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
-        })
-        .press(keycode::Enter)
-        .checkpoint([&] {
-            expectEditOn(run, true);
-            EXPECT_TRUE(run.ctx().edit.backupDone);
-            EXPECT_EQ(onDisk(old), "abc");
-        });
-    run.run();
-}
-
-// A retry deletes only the earlier backup itself, never a file that took its name once it was
-// gone (a host name differing only in case).
-TEST(Backup, RetryNeverDeletesAFileThatTookTheBackupsName) {
-    ProgramRun run;
-    run.host.writeFile('C', "DATA.KVB", "old backup");
-    const fs::path other = run.host.writeFile('C', "data.kvb", "someone else's");
-    loadAndAnswer(run, "abc", 'y');
-    run.host.keyboard.press(keycode::Enter)
-        .checkpoint([&] {
-            EXPECT_EQ(run.text(14, 8, 16), "  DISK NOT READY");
-            EXPECT_EQ(onDisk(other), "someone else's");
-        })
-        .press(keycode::Esc)
-        .checkpoint([&] {
-            expectEditOn(run, false);
-            EXPECT_EQ(namesIn(run.host.driveRoot('C')),
-                      (std::vector<std::string>{"DATA.BIN", "data.kvb"}));
-            EXPECT_EQ(onDisk(other), "someone else's");
-        });
-    run.run();
-}
-
-// A backup given up, or stopped by a full disk, leaves no file of the backup's name.
-TEST(Backup, GivenUpCopyLeavesNoBackup) {
-    for (const bool full : {true, false}) {
+// A read-only earlier backup is not replaced, as a read-only file is never deleted: the disk is
+// reported write-protected, before the copy and whenever it turns read-only during it, and once the
+// user has put it right Enter goes on.
+TEST(Backup, ReadOnlyEarlierBackupIsReplacedOnlyOnceWritable) {
+    for (const bool meanwhile : {false, true}) {
         ProgramRun run;
-        run.host.keyboard.checkpoint([&] {
-            if (full)
-                faults(run).shortWrite(100, "KVB");
-            else
-                faults(run).fail(FileOp::Write, FileError::NotReady, FaultInjector::Repeat::Once,
-                                 "KVB");
+        const fs::path old = run.host.writeFile('C', "DATA.KVB", "old backup");
+        const auto lock = [&] { fs::permissions(old, fs::perms(0444)); };
+        if (!meanwhile) lock();
+        loadAndAnswer(run, countingBytes(12000), 'y', "DATA.BIN", [&] {
+            if (meanwhile) faults(run).actBefore(FileOp::Write, lock, "KVB");
         });
-        const fs::path path = loadAndAnswer(run, countingBytes(12000), 'Y');
         run.host.keyboard
             .checkpoint([&] {
-                if (full) {
-                    EXPECT_EQ(run.text(14, 8, 59),
-                              "  DISK FULL - CANNOT PROCEED - PRESS ANY KEY TO CANCEL EDIT");
-                    EXPECT_EQ(run.text(15, 8, 64), std::string(64, ' '));
-                }
-                EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "DATA.KVB"));
+                EXPECT_EQ(run.text(14, 8, 63),
+                          "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
+                EXPECT_EQ(onDisk(old), "old backup");
+                EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                          (std::vector<std::string>{"DATA.BIN", "DATA.KVB"}));
             })
-            .press(full ? 'q' : keycode::Esc)
+            .press(keycode::Enter)
             .checkpoint([&] {
-                expectEditOn(run, false);
-                EXPECT_FALSE(run.ctx().edit.backupDone);
-                EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"DATA.BIN"});
-                EXPECT_EQ(onDisk(path), countingBytes(12000));
+                EXPECT_EQ(run.text(14, 8, 20), "DISK WRITE PROTECTED") << "still read-only";
+                fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
+            })
+            .press(keycode::Enter)
+            .checkpoint([&] {
+                expectEditOn(run, true);
+                EXPECT_TRUE(run.ctx().edit.backupDone);
+                EXPECT_TRUE(onDisk(old) == countingBytes(12000));
             });
         run.run();
     }
 }
 
-// The host ending the run while a copy failure waits for its key leaves no partial backup.
-TEST(Backup, CopyEndedByTheHostLeavesNoBackup) {
+// Only the host file the backup's DOS name reaches is replaced, never another that differs from
+// it only in case.
+TEST(Backup, HostNameDifferingOnlyInCaseIsNeverTouched) {
     ProgramRun run;
-    run.host.keyboard.checkpoint([&] { faults(run).shortWrite(100, "KVB"); });
-    loadAndAnswer(run, countingBytes(12000), 'Y');
+    run.host.writeFile('C', "DATA.KVB", "old backup");
+    const fs::path other = run.host.writeFile('C', "data.kvb", "someone else's");
+    loadAndAnswer(run, "abc", 'y');
     run.host.keyboard.checkpoint([&] {
-        EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "DATA.KVB"));
-        throw HostSignal{1};
+        expectEditOn(run, true);
+        EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                  (std::vector<std::string>{"DATA.BIN", "DATA.KVB", "data.kvb"}));
+        EXPECT_EQ(onDisk(run.host.driveRoot('C') / "DATA.KVB"), "abc");
+        EXPECT_EQ(onDisk(other), "someone else's");
     });
-    EXPECT_THROW(run.run(), HostSignal);
-    EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"DATA.BIN"});
+    run.run();
 }
 
-// A backup that would be the file itself, by its name or through a link, is never made.
-TEST(Backup, BackupThatWouldBeTheFileItselfIsNotMade) {
-    for (const bool link : {false, true}) {
-        for (const bool goOn : {true, false}) {
+// The copy has no name until it is whole: while a failure waits, and after the backup is given
+// up (a key after a full disk, Esc) or the host ends the run there, the directory holds what it
+// held before, an earlier backup included, and a file another program put under the backup's
+// name meanwhile is never deleted in its place.
+TEST(Backup, CopyGivenUpLeavesTheDirectoryAsItWas) {
+    enum class End { AfterFullDisk, Esc, HostSignal };
+    for (const End end : {End::AfterFullDisk, End::Esc, End::HostSignal}) {
+        for (const char* before : {"", "earlier backup", "another program's"}) {
+            const std::string label = std::to_string(static_cast<int>(end)) + " " + before;
             ProgramRun run;
-            const fs::path path = link ? run.host.writeFile('C', "DATA", "abc")
-                                       : run.host.writeFile('C', "DATA.KVB", "abc");
-            if (link) fs::create_symlink(path, run.host.driveRoot('C') / "DATA.KVB");
-            run.host.setCommandTail(link ? "C:\\DATA" : "C:\\DATA.KVB");
-            run.host.keyboard.press(keycode::Enter)
-                .pressScan(scan::F1)
-                .checkpoint([&] { run.host.speaker.tones.clear(); })
-                .press('y')
-                .checkpoint([&] {
-                    EXPECT_EQ(run.text(14, 18, 51),
-                              "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME");
-                    EXPECT_EQ(run.text(15, 21, 45),
-                              "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL");
-                    EXPECT_EQ(run.text(13, 16, 1), "╔");
-                    EXPECT_EQ(run.text(16, 70, 1), "╝");
-                    EXPECT_EQ(run.host.speaker.tones, (std::vector<scripted::Tone>{{600, 27}}));
-                })
-                .press('y')
-                .press(goOn ? keycode::Enter : keycode::Esc)
-                .checkpoint([&] {
-                    expectEditOn(run, goOn);
-                    EXPECT_FALSE(run.ctx().edit.backupDone);
-                    EXPECT_EQ(onDisk(path), "abc");
-                    const std::vector<std::string> names =
-                        link ? std::vector<std::string>{"DATA", "DATA.KVB"}
-                             : std::vector<std::string>{"DATA.KVB"};
-                    EXPECT_EQ(namesIn(run.host.driveRoot('C')), names);
-                });
-            run.run();
+            const fs::path root = run.host.driveRoot('C');
+            const bool earlier = std::string(before) == "earlier backup";
+            const bool intruder = std::string(before) == "another program's";
+            if (earlier) run.host.writeFile('C', "DATA.KVB", before);
+            const fs::path path = loadAndAnswer(run, countingBytes(12000), 'Y', "DATA.BIN", [&] {
+                if (intruder)
+                    faults(run).actBefore(
+                        FileOp::Write, [&] { putInPlace(root / "DATA.KVB", before); }, "KVB");
+                if (end == End::AfterFullDisk)
+                    faults(run).shortWrite(100, "KVB");
+                else
+                    faults(run).fail(FileOp::Write, FileError::NotReady,
+                                     FaultInjector::Repeat::Once, "KVB");
+            });
+            const std::vector<std::string> names =
+                *before != '\0' ? std::vector<std::string>{"DATA.BIN", "DATA.KVB"}
+                                : std::vector<std::string>{"DATA.BIN"};
+            const auto unchanged = [&] {
+                EXPECT_EQ(namesIn(root), names) << label;
+                if (*before != '\0') EXPECT_EQ(onDisk(root / "DATA.KVB"), before) << label;
+                EXPECT_EQ(onDisk(path), countingBytes(12000)) << label;
+            };
+            run.host.keyboard.checkpoint([&] {
+                EXPECT_EQ(run.text(14, 8, 16),
+                          end == End::AfterFullDisk ? "  DISK FULL - CA" : "  DISK NOT READY")
+                    << label;
+                unchanged();
+                if (end == End::HostSignal) throw HostSignal{15};
+            });
+            run.host.keyboard.press(end == End::AfterFullDisk ? 'q' : keycode::Esc).checkpoint([&] {
+                expectEditOn(run, false, label);
+                EXPECT_FALSE(run.ctx().edit.backupDone);
+            });
+            if (end == End::HostSignal) {
+                EXPECT_THROW(run.run(), HostSignal);
+            } else {
+                run.runWholeScript();
+            }
+            unchanged();
         }
+    }
+}
+
+// A name no file can replace (a directory, a pipe, a link that leads out of the drive or nowhere)
+// never takes a backup: the backup cannot be made, said before the copy or when the name was taken
+// during it; Enter goes on to edit without one once the file is known to take writes, Esc leaves
+// edit mode off. Nothing there is touched.
+TEST(Backup, NameNoFileCanTakeGetsNoBackup) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> names = {
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }},
+        {"link out of the drive",
+         [](const fs::path& p) { fs::create_symlink(p.parent_path().parent_path(), p); }},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+    };
+    for (const auto& [what, put] : names) {
+        for (const bool meanwhile : {false, true}) {
+            for (const bool goOn : {true, false}) {
+                const std::string label = std::string(what) +
+                                          (meanwhile ? " during the copy" : "") +
+                                          (goOn ? "" : " Esc");
+                ProgramRun run;
+                const fs::path backup = run.host.driveRoot('C') / "DATA.KVB";
+                if (!meanwhile) put(backup);
+                const fs::path path =
+                    loadAndAnswer(run, countingBytes(12000), 'y', "DATA.BIN", [&] {
+                        run.host.speaker.tones.clear();
+                        if (meanwhile) faults(run).actBefore(FileOp::Rename, [&] { put(backup); });
+                    });
+                run.host.keyboard
+                    .checkpoint([&] {
+                        EXPECT_EQ(run.text(14, 18, 51),
+                                  "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME")
+                            << label;
+                        EXPECT_EQ(run.host.speaker.tones, (std::vector<scripted::Tone>{{600, 27}}));
+                        EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                                  (std::vector<std::string>{"DATA.BIN", "DATA.KVB"}));
+                    })
+                    .press(goOn ? keycode::Enter : keycode::Esc)
+                    .press('Q')
+                    .checkpoint([&] {
+                        expectEditOn(run, goOn, label);
+                        EXPECT_FALSE(run.ctx().edit.backupDone) << label;
+                        EXPECT_EQ(onDisk(path)[0], goOn ? 'Q' : '\0') << label;
+                        EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                                  (std::vector<std::string>{"DATA.BIN", "DATA.KVB"}))
+                            << label;
+                        EXPECT_TRUE(fs::is_symlink(backup) || fs::is_directory(backup) ||
+                                    fs::is_fifo(backup))
+                            << label;
+                    });
+                run.runWholeScript();
+            }
+        }
+    }
+}
+
+// Editing a KVB file itself: its backup would have its own name, so none is made.
+TEST(Backup, BackupUnderTheFilesOwnNameIsNotMade) {
+    for (const bool goOn : {true, false}) {
+        ProgramRun run;
+        const fs::path path = run.host.writeFile('C', "DATA.KVB", "abc");
+        run.host.setCommandTail("C:\\DATA.KVB");
+        run.host.keyboard.press(keycode::Enter)
+            .pressScan(scan::F1)
+            .checkpoint([&] { run.host.speaker.tones.clear(); })
+            .press('y')
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(14, 18, 51),
+                          "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME");
+                EXPECT_EQ(run.text(15, 21, 45), "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL");
+                EXPECT_EQ(run.text(13, 16, 1), "╔");
+                EXPECT_EQ(run.text(16, 70, 1), "╝");
+                EXPECT_EQ(run.host.speaker.tones, (std::vector<scripted::Tone>{{600, 27}}));
+            })
+            .press('y')
+            .press(goOn ? keycode::Enter : keycode::Esc)
+            .checkpoint([&] {
+                expectEditOn(run, goOn);
+                EXPECT_FALSE(run.ctx().edit.backupDone);
+                EXPECT_EQ(onDisk(path), "abc");
+                EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"DATA.KVB"});
+            });
+        run.runWholeScript();
+    }
+}
+
+// A NAME.KVB that is a second name of the file (a symbolic or a hard link) is a name like any
+// other: the backup takes it, and the file keeps its bytes under its own name.
+TEST(Backup, LinkToTheFileUnderTheBackupsNameIsReplacedByTheBackup) {
+    for (const bool hard : {false, true}) {
+        ProgramRun run;
+        const fs::path path = run.host.writeFile('C', "DATA", "abc");
+        const fs::path backup = run.host.driveRoot('C') / "DATA.KVB";
+        if (hard)
+            fs::create_hard_link(path, backup);
+        else
+            fs::create_symlink("DATA", backup);
+        run.host.setCommandTail("C:\\DATA");
+        run.host.keyboard.press(keycode::Enter)
+            .pressScan(scan::F1)
+            .press('y')
+            .press('Q')
+            .checkpoint([&] {
+                expectEditOn(run, true);
+                EXPECT_TRUE(run.ctx().edit.backupDone);
+                EXPECT_EQ(onDisk(path), "Qbc");
+                EXPECT_FALSE(fs::is_symlink(backup));
+                EXPECT_EQ(onDisk(backup), "abc");
+                EXPECT_EQ(fs::hard_link_count(path), 1u);
+            });
+        run.runWholeScript();
     }
 }
 
