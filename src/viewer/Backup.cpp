@@ -14,7 +14,6 @@ namespace zephyra {
 namespace {
 
 constexpr std::size_t copyChunk = 5000;
-constexpr const char* probeFileName = "$$$$$$$$.$$$";
 
 // A failure while copying, over the question window: Enter retries the step that failed (true);
 // Esc, or any key after a full disk, gives the backup up.
@@ -39,64 +38,28 @@ bool askAfterCopyFailure(Context& ctx, FileError error) {
     return true;
 }
 
-// Where the probe is made: the edited file's own directory (the host has no current directory
-// per drive).
-std::string probeDirectory(const std::string& fileName) {
-    const auto last = fileName.rfind('\\');
-    if (last != std::string::npos) return fileName.substr(0, last + 1);
-    return fileName.size() >= 2 && fileName[1] == ':' ? fileName.substr(0, 2) : std::string();
-}
-
-// The usual probe name, or when a file of that name is there already one of the probe's own:
-// the probe only ever deletes a file it has just made.
-std::string probeName(const std::string& directory, int attempt) {
-    if (attempt == 0) return directory + probeFileName;
-    const std::string number = std::to_string(1000 + attempt).substr(1);
-    return directory + "$$$$$" + number + ".$$$";
-}
-
-// One attempt of the probe. made holds a probe file this attempt or an earlier one created and
-// could not delete yet; a retry deletes that one instead of making another.
-FileError probeOnce(Context& ctx, const std::string& directory, std::optional<std::string>& made) {
-    FileSystem& files = ctx.platform.files;
-    for (int attempt = 0; !made; ++attempt) {
-        const std::string name = probeName(directory, attempt);
-        const FileResult<FileHandle> created = files.open(name, OpenMode::CreateNew);
-        if (created.ok()) {
-            files.close(created.value);
-            made = name;
-        } else if (created.error != FileError::FileExists || attempt == 999) {
-            return created.error;
-        }
-    }
-    const FileError error = files.deleteFile(*made);
-    if (error == FileError::None) made.reset();
-    return error;
-}
-
-BackupOutcome writeProbe(Context& ctx) {
-    const std::string directory = probeDirectory(viewedFileName(ctx));
-    std::optional<std::string> made;
-    const bool probed = retryUntilDone(
+// N: edit mode comes on only once the file itself takes writes. It is opened for writing now, as
+// the first typed byte would open it: the same file, and nothing else is made or changed.
+BackupOutcome writeTest(Context& ctx) {
+    const bool writable = retryUntilDone(
         [&](FileError error) {
             if (!askRetryAfterDiskError(ctx, error)) return false;
             ctx.screen.closeWindow();
             return true;
         },
-        [&] { return probeOnce(ctx, directory, made); });
-    if (!probed && made) ctx.platform.files.deleteFile(*made);
+        [&] { return ctx.platform.files.allowWriting(*ctx.viewing.viewedFile); });
     ctx.screen.closeAllWindows();
-    return probed ? BackupOutcome::Done : BackupOutcome::GivenUp;
+    return writable ? BackupOutcome::Done : BackupOutcome::GivenUp;
 }
 
-// No backup can be made: Enter edits without one, once the write test has passed.
+// No backup can be made: Enter edits without one once the file takes writes.
 BackupOutcome refuseBackup(Context& ctx) {
     const bool goOn = showMessage(ctx.screen, {13, 16, 4, 55},
                                   {{14, 18, "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME"},
                                    {15, 21, "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL"}},
                                   MessageTone::Short, MessageWait::RetryOrCancel);
     ctx.screen.closeAllWindows();
-    return goOn ? writeProbe(ctx) : BackupOutcome::GivenUp;
+    return goOn ? writeTest(ctx) : BackupOutcome::GivenUp;
 }
 
 // The copy while it is made, closed however the copy ends: by a key in an error window or by the
@@ -215,7 +178,7 @@ BackupOutcome backupBeforeEditing(Context& ctx) {
             return BackupOutcome::GivenUp;
         }
         if (key.isYes()) return backupOrRefuse(ctx);
-        if (key.isNo()) return writeProbe(ctx);
+        if (key.isNo()) return writeTest(ctx);
     }
 }
 

@@ -63,13 +63,6 @@ bool readable(std::uint8_t attr) {
     return (attr & 0x0F) != ((attr >> 4) & 0x07);
 }
 
-bool isProbeName(const std::string& name) {
-    if (name.size() != 12 || !name.starts_with("$$$$$") || !name.ends_with(".$$$")) return false;
-    const std::string middle = name.substr(5, 3);
-    return middle == "$$$" ||
-           std::all_of(middle.begin(), middle.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The backup's host name beside the viewed file: its DOS name with the extension made KVB.
 std::string backupFileName(const std::string& dosName) {
     std::string name = trimmed(dosName.substr(0, dosName.find(' ')));
@@ -351,9 +344,10 @@ void Checker::step(const Observation& p, std::optional<Key> k, const Observation
     }
     if (faultMet) mark(Reach::DiskFault);
     if (p.screen == Reach::MainMenu && isScan(k, scan::F9)) mark(Reach::Monochrome);
-    const bool probed = (p.screen == Reach::BackupQuestion && isNo(k)) ||
-                        p.screen == Reach::ProbeFailure || p.screen == Reach::BackupSameName;
-    if (probed && !p.editOn && c.editOn && !c.backupDone) mark(Reach::ProbeMade);
+    const bool writeTested = (p.screen == Reach::BackupQuestion && isNo(k)) ||
+                             p.screen == Reach::WriteTestFailure ||
+                             p.screen == Reach::BackupSameName;
+    if (writeTested && !p.editOn && c.editOn && !c.backupDone) mark(Reach::WriteTested);
     flowsBefore(p, k);
     editStep(p, k, c);
     compareFiles(p, k, c);
@@ -656,18 +650,14 @@ std::optional<std::string> Checker::difference(const std::string& path, const Ex
     return std::nullopt;
 }
 
-// Whether a file that differs from the model may: the backup, the write probe, a created file
-// and an extract target are the only files that come, go or change besides the edited one.
+// Whether a file that differs from the model may: the backup, a created file and an extract
+// target are the only files that come, go or change besides the edited one.
 bool Checker::justify(const std::string& path, const Expected* e, const Entry* a,
                       const Observation& p, const Observation& c) {
     if ((e && e->entry.kind == Entry::Kind::Directory) || (a && a->kind == Entry::Kind::Directory))
         return false;
     // Nothing but files come or change; a link goes only in place of the file it leads to.
     if (a && !a->file()) return false;
-    const auto viewedPath = pathOf(c.viewedIdentity ? c.viewedIdentity : p.viewedIdentity);
-    const std::string name = fs::path(path).filename().string();
-    const auto viewedDir = hostDirectory(c.viewedIdentity ? c.fileName : p.fileName);
-    const bool besideViewed = viewedPath && viewedDir && fs::path(path).parent_path() == *viewedDir;
     const auto keep = [&](const Content& content) {
         files_[path] = Expected{*a, content, a->modified};
         return true;
@@ -676,15 +666,6 @@ bool Checker::justify(const std::string& path, const Expected* e, const Entry* a
         files_.erase(path);
         return true;
     };
-
-    // The write probe: an empty file beside the viewed one while its error window waits, gone
-    // after it unless the disk refused the delete.
-    if (!e && a && besideViewed && isProbeName(name)) {
-        if (a->size != 0) fail("[probe] the write probe " + relative(path) + " holds bytes");
-        if (c.screen == Reach::ProbeFailure) return true;
-        if (deleteFailed_) return keep(Content());
-        fail("[probe] the write probe " + relative(path) + " was left behind");
-    }
 
     // Create: the file the name reaches is deleted only after Y to the overwrite question and
     // never when read-only; the new file is empty and is the file the name reaches now. (The

@@ -584,7 +584,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             return retryKey(100);
         case Reach::ViewedFileError:
         case Reach::BackupFailure:
-        case Reach::ProbeFailure:
+        case Reach::WriteTestFailure:
         case Reach::AttributeFailure:
         case Reach::LoadError:
         case Reach::CreateMessage:

@@ -36,7 +36,7 @@ void buildFixture(ProgramRun& run, std::uint64_t seed) {
     run.host.writeFile('C', "OLD.KVB", "an old backup");
     run.host.writeFile('C', "SUB/INNER.BIN", "inner bytes\r\n\x1a");
     run.host.writeFile('C', "SUB/INNER.KVB", "an earlier backup");
-    // A file with the write probe's name, which the probe must never touch.
+    // A file with the name a write test could take for its own, which it must never touch.
     run.host.writeFile('C', "SUB/$$$$$$$$.$$$", "not a probe");
     run.host.writeFile('C', "long name.data", "long");
     const fs::path readOnly = run.host.writeFile('C', "RO.BIN", "read-only bytes");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
-
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -224,7 +228,9 @@ TEST(Backup, CopyGivenUpLeavesTheDirectoryAsItWas) {
                                 : std::vector<std::string>{"DATA.BIN"};
             const auto unchanged = [&] {
                 EXPECT_EQ(namesIn(root), names) << label;
-                if (*before != '\0') EXPECT_EQ(onDisk(root / "DATA.KVB"), before) << label;
+                if (*before != '\0') {
+                    EXPECT_EQ(onDisk(root / "DATA.KVB"), before) << label;
+                }
                 EXPECT_EQ(onDisk(path), countingBytes(12000)) << label;
             };
             run.host.keyboard.checkpoint([&] {
@@ -360,54 +366,44 @@ TEST(Backup, LinkToTheFileUnderTheBackupsNameIsReplacedByTheBackup) {
     }
 }
 
-// N: a probe file is made and deleted beside the file, and never at the cost of a file that was
-// there already.
-TEST(Backup, WriteProbeLeavesEveryFileAsItWas) {
-    for (const bool taken : {false, true}) {
-        ProgramRun run;
-        if (taken) run.host.writeFile('C', "SUB/$$$$$$$$.$$$", "someone's");
-        const fs::path path = loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN");
-        run.host.keyboard.checkpoint([&] {
-            expectEditOn(run, true);
-            EXPECT_FALSE(run.ctx().edit.backupDone);
-            EXPECT_EQ(namesIn(path.parent_path()),
-                      taken ? (std::vector<std::string>{"$$$$$$$$.$$$", "DATA.BIN"})
-                            : std::vector<std::string>{"DATA.BIN"});
-            if (taken) {
-                EXPECT_EQ(onDisk(path.parent_path() / "$$$$$$$$.$$$"), "someone's");
-            }
-            EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"SUB"});
-        });
-        run.run();
-    }
+// N asks the file itself: nothing is made beside it, so a file named $$$$$$$$.$$$ there is
+// never touched and a directory where no new file could be made does not stand in the way.
+TEST(Backup, WriteTestMakesNoFile) {
+    ProgramRun run;
+    const fs::path taken = run.host.writeFile('C', "SUB/$$$$$$$$.$$$", "someone's");
+    loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN", [&] {
+        faults(run).fail(FileOp::Open, FileError::DiskFull, FaultInjector::Repeat::UntilCleared,
+                         "$");
+    });
+    run.host.keyboard.press('Q').checkpoint([&] {
+        expectEditOn(run, true);
+        EXPECT_FALSE(run.ctx().edit.backupDone);
+        EXPECT_EQ(namesIn(taken.parent_path()),
+                  (std::vector<std::string>{"$$$$$$$$.$$$", "DATA.BIN"}));
+        EXPECT_EQ(onDisk(taken), "someone's");
+        EXPECT_EQ(onDisk(taken.parent_path() / "DATA.BIN"), "Qbc");
+        EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"SUB"});
+    });
+    run.runWholeScript();
 }
 
-// A write-protected disk is reported before any byte can be typed; Esc leaves edit mode off and
-// the file untouched, Enter tries again.
-TEST(Backup, WriteProbeFailureIsReportedBeforeEditing) {
-    struct Case {
-        FileOp op;
-        FileError kind;
-        const char* line1;
-    };
-    const Case cases[] = {
-        {FileOp::Open, FileError::PermissionDenied,
+// A file that does not take writes is reported before any byte can be typed, with the disk's
+// messages; Esc leaves edit mode off and the file untouched, Enter tries again.
+TEST(Backup, WriteTestFailureIsReportedBeforeEditing) {
+    const std::pair<FileError, const char*> cases[] = {
+        {FileError::PermissionDenied,
          " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Open, FileError::NotReady,
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Delete, FileError::NotReady,
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+        {FileError::NotReady, "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
     };
-    for (const Case& c : cases) {
+    for (const auto& [kind, line1] : cases) {
         for (const bool retry : {true, false}) {
             ProgramRun run;
-            run.host.keyboard.checkpoint([&] {
-                faults(run).fail(c.op, c.kind, FaultInjector::Repeat::Once, "SUB\\$$$$$$$$.$$$");
+            const fs::path path = loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN", [&] {
+                faults(run).fail(FileOp::Open, kind, FaultInjector::Repeat::Once, "SUB\\DATA.BIN");
             });
-            const fs::path path = loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN");
             run.host.keyboard
                 .checkpoint([&] {
-                    EXPECT_EQ(run.text(12, 7, 65).rfind(c.line1, 0), 0u) << run.text(12, 7, 65);
+                    EXPECT_EQ(run.text(12, 7, 65).rfind(line1, 0), 0u) << run.text(12, 7, 65);
                     EXPECT_EQ(run.text(13, 7, 43),
                               std::string(20, ' ') + "(PRESS 'Esc' TO CANCEL)");
                     EXPECT_EQ(run.text(11, 6, 1), "╔");
@@ -421,9 +417,48 @@ TEST(Backup, WriteProbeFailureIsReportedBeforeEditing) {
                     EXPECT_EQ(onDisk(path), retry ? "Qbc" : "abc");
                     EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"DATA.BIN"});
                 });
-            run.run();
+            run.runWholeScript();
         }
     }
+}
+
+// On a disk with no room for one more file, N lets the file be edited where it takes writes, and
+// only the backup, which needs a new file, is refused.
+TEST(Backup, WriteTestPassesWhereNoNewFileFits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    ProgramRun run;
+    const fs::path root = run.host.driveRoot('C');
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A drive of the child's own, gone with it, whose root and one file take all its inodes.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", root.c_str(), "tmpfs", 0, "nr_inodes=2") != 0)
+            ::_exit(77);
+        int failed = 0;
+        const fs::path path = loadAndAnswer(run, "abc", 'y');
+        run.host.keyboard
+            .checkpoint([&] {
+                if (run.text(14, 8, 16) != "  DISK FULL - CA") failed |= 1;
+            })
+            .press('q')
+            .pressScan(scan::F1)
+            .press('n')
+            .press('Q')
+            .checkpoint([&] {
+                if (!run.ctx().edit.editOn || run.ctx().edit.backupDone) failed |= 2;
+            });
+        run.run();
+        if (onDisk(path) != "Qbc" || namesIn(root) != std::vector<std::string>{"DATA.BIN"})
+            failed |= 4;
+        ::_exit(failed);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 the backup not refused, 2 edit mode, 4 the files";
 }
 
 }  // namespace
