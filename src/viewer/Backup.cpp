@@ -107,17 +107,33 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
         }))
         return giveUp();
     // The whole file on the disk, also beyond the length the viewer shows.
-    std::uint64_t remaining = 0;
+    std::uint64_t length = 0;
     if (!retryUntilDone(askRetry, [&] {
-            const FileResult<std::uint64_t> length = files.length(viewed);
-            remaining = length.value;
-            return length.error;
+            const FileResult<std::uint64_t> got = files.length(viewed);
+            length = got.value;
+            return got.error;
         }))
         return giveUp();
+    // Only the stretches the file holds are copied, chunk by chunk; its holes stay holes in the
+    // copy, which the length set at the end makes up to the file's. An ending signal stops the
+    // copy between two chunks.
     std::vector<std::uint8_t> buffer(copyChunk);
-    for (std::uint64_t position = 0;;) {
+    DataRange data;
+    for (std::uint64_t position = 0; position < length;) {
+        ctx.screen.checkEndSignal();
+        if (position >= data.end) {
+            if (!retryUntilDone(askRetry, [&] {
+                    const FileResult<DataRange> found = files.dataFrom(viewed, position);
+                    data = found.value;
+                    return found.error;
+                }))
+                return giveUp();
+            position = std::max(position, data.start);
+            data.end = std::min(data.end, length);
+            if (position >= data.end) break;  // only a hole is left
+        }
         const std::size_t chunk =
-            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, copyChunk));
+            static_cast<std::size_t>(std::min<std::uint64_t>(data.end - position, copyChunk));
         std::size_t got = 0;
         if (!retryUntilDone(askRetry, [&] {
                 FileError error = files.seek(viewed, position);
@@ -135,10 +151,10 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
                            : files.write(*backup.handle, std::span(buffer).first(got));
             }))
             return giveUp();
-        if (remaining <= copyChunk) break;
-        remaining -= copyChunk;
-        position += copyChunk;
+        position += chunk;
     }
+    if (!retryUntilDone(askRetry, [&] { return files.setLength(*backup.handle, length); }))
+        return giveUp();
     if (!retryUntilDone(askRetry, [&] { return files.flush(*backup.handle); })) return giveUp();
     if (!retryUntilDone(askRetry, [&] { return files.nameFile(*backup.handle); })) return giveUp();
     ctx.edit.backupDone = true;

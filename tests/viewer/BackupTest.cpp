@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,6 +102,110 @@ TEST(Backup, CopyIsByteIdentical) {
     }
 }
 
+// The data stretches of a host file, as the kernel reports them.
+std::vector<std::pair<off_t, off_t>> dataStretches(const fs::path& path) {
+    std::vector<std::pair<off_t, off_t>> stretches;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    for (off_t at = 0;;) {
+        const off_t start = ::lseek(fd, at, SEEK_DATA);
+        if (start < 0) break;
+        at = ::lseek(fd, start, SEEK_HOLE);
+        stretches.emplace_back(start, at);
+    }
+    ::close(fd);
+    return stretches;
+}
+
+std::string bytesAt(const fs::path& path, off_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    bytes.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, bytes.data(), count, offset))));
+    ::close(fd);
+    return bytes;
+}
+
+// A file of holes is copied as one: the backup holds the same bytes in the same stretches, takes
+// no more room than they do, and is made without reading the holes.
+TEST(Backup, SparseFileGivesASparseBackup) {
+    constexpr off_t gib = off_t{1} << 30;
+    const std::pair<off_t, std::string_view> written[] = {
+        {0, "start"}, {gib / 2 + 1, "middle"}, {gib - 4, "end!"}};
+    for (const bool endsInAHole : {false, true}) {
+        ProgramRun run;
+        const fs::path path = run.host.writeFile('C', "DATA.BIN", "");
+        fs::resize_file(path, static_cast<std::uintmax_t>(gib + (endsInAHole ? gib : 0)));
+        {
+            std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+            for (const auto& [at, text] : written) {
+                out.seekp(at);
+                out << text;
+            }
+        }
+        run.host.setCommandTail("C:\\DATA.BIN");
+        run.host.keyboard.press(keycode::Enter).pressScan(scan::F1).press('y').checkpoint([&] {
+            expectEditOn(run, true);
+            EXPECT_TRUE(run.ctx().edit.backupDone);
+        });
+        run.runWholeScript();
+        const fs::path backup = run.host.driveRoot('C') / "DATA.KVB";
+        struct stat original {
+        }, copy{};
+        ASSERT_EQ(::stat(path.c_str(), &original), 0);
+        ASSERT_EQ(::stat(backup.c_str(), &copy), 0);
+        EXPECT_EQ(copy.st_size, original.st_size);
+        EXPECT_LE(copy.st_blocks, original.st_blocks);
+        EXPECT_LT(copy.st_blocks, 1024) << "no more than the data's blocks";
+        EXPECT_EQ(dataStretches(backup), dataStretches(path));
+        for (const auto& [start, end] : dataStretches(path))
+            EXPECT_TRUE(bytesAt(backup, start, static_cast<std::size_t>(end - start)) ==
+                        bytesAt(path, start, static_cast<std::size_t>(end - start)));
+        for (const auto& [at, text] : written)
+            EXPECT_EQ(bytesAt(backup, at, text.size()), text);
+    }
+}
+
+// The copy asks between its chunks whether the host wants the run to end; when it does, the
+// viewing ends as it would at a key wait (the read-only attribute given back, the file closed) and
+// the copy, never named, is gone: an earlier backup is left as it was.
+TEST(Backup, EndingSignalDuringTheCopyLeavesNoBackup) {
+    ProgramRun quiet;
+    loadAndAnswer(quiet, countingBytes(30000), 'y');
+    quiet.host.keyboard.checkpoint([&] {
+        expectEditOn(quiet, true);
+        EXPECT_GE(quiet.host.keyboard.endSignalChecks(), 6) << "once a chunk";
+    });
+    quiet.runWholeScript();
+
+    for (const int checks : {0, 3}) {
+        ProgramRun run;
+        const fs::path earlier = run.host.writeFile('C', "DATA.KVB", "earlier backup");
+        const fs::path path = run.host.writeFile('C', "DATA.BIN", countingBytes(30000));
+        ::chmod(path.c_str(), 0444);
+        run.host.setCommandTail("C:\\DATA.BIN");
+        run.host.keyboard.press('y')
+            .press(keycode::Enter)
+            .pressScan(scan::F1)
+            .checkpoint([&] { run.host.keyboard.endSignalAfterChecks(SIGTERM, checks); })
+            .press('y')
+            .checkpoint([&] { ADD_FAILURE() << "the copy went on to a key wait"; });
+        try {
+            run.run();
+            ADD_FAILURE() << "the run was not ended";
+        } catch (const HostSignal& signal) {
+            EXPECT_EQ(signal.signalNumber, SIGTERM);
+        }
+        EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                  (std::vector<std::string>{"DATA.BIN", "DATA.KVB"}));
+        EXPECT_EQ(onDisk(earlier), "earlier backup");
+        EXPECT_EQ(onDisk(path), countingBytes(30000));
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << "the attribute given back";
+        EXPECT_FALSE(run.ctx().viewing.viewedFile) << "the file closed";
+    }
+}
+
 // A failed step of the copy is done again after Enter, and the copy goes on from there.
 TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
     struct Case {
@@ -119,6 +225,12 @@ TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
          "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
         {FileOp::Flush, FileError::NotReady, "KVB",
          "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+        {FileOp::Seek, FileError::NotReady, "DATA.BIN",
+         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+        {FileOp::Rename, FileError::NotReady, "KVB",
+         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+        {FileOp::Rename, FileError::PermissionDenied, "KVB",
+         "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
     };
     const std::string content = countingBytes(12000);
     for (const Case& c : cases) {
