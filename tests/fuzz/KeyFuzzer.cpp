@@ -179,6 +179,14 @@ class Runner {
                 keys.checkpoint([this] { run_.host.files().faults().clear(); });
                 then(std::nullopt);
                 break;
+            case Action::Kind::TakeBackupName:
+                keys.checkpoint([this, action, &c] {
+                    checker_->takeBackupNameAt(
+                        action.op, action.withFault ? std::optional(action.error) : std::nullopt);
+                    ++c.faults;
+                });
+                then(std::nullopt);
+                break;
             case Action::Kind::PrinterFault:
                 keys.checkpoint([this, action] {
                     scripted::RecordingPrinter& printer = run_.host.printer;
@@ -284,6 +292,11 @@ std::string describe(const Action& action) {
                    (action.untilCleared ? ", until cleared)" : ", once)");
         case Action::Kind::ClearFaults:
             return "clearFaults()";
+        case Action::Kind::TakeBackupName:
+            return "takeBackupName(FileOp " + std::to_string(static_cast<int>(action.op)) +
+                   (action.withFault
+                        ? ", then error " + std::to_string(static_cast<int>(action.error)) + ")"
+                        : ")");
         case Action::Kind::PrinterFault: {
             constexpr const char* names[] = {"failSends", "failFinishes", "keepSending"};
             return std::string("printer.") + names[static_cast<int>(action.printer)] + "(" +

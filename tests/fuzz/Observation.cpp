@@ -77,6 +77,8 @@ constexpr std::array<std::string_view, reachCount> reachNames = {
     "capped file refused a byte",
     "backup made",
     "write test passed",
+    "another program under the backup's name",
+    "another program's file kept",
     "file created",
     "file replaced by create",
     "extract target created",

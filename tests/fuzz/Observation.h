@@ -81,6 +81,10 @@ enum class Reach : int {
     CappedRefused,
     BackupMade,
     WriteTested,
+    // Another program put a file under the backup's name while the copy ran; the backup was then
+    // given up with that file left in place.
+    BackupNameTaken,
+    TakenNameKept,
     FileCreated,
     FileReplaced,
     TargetCreated,
