@@ -13,17 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using HostCopies = HostFilesTest;
+using scripted::namesIn;
 
 std::span<const std::uint8_t> bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 ino_t inodeOf(const fs::path& path) {

@@ -21,20 +21,12 @@ namespace zephyra {
 namespace {
 
 using namespace testing_support;
+using scripted::namesIn;
 namespace fs = std::filesystem;
 
 std::string onDisk(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The names of the files in a host directory, sorted.
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 FaultInjector& faults(ProgramRun& run) {
@@ -208,6 +200,9 @@ TEST(Backup, EndingSignalDuringTheCopyLeavesNoBackup) {
 
 // A failed step of the copy is done again after Enter, and the copy goes on from there.
 TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
+    const char* const notReady = "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE";
+    const char* const writeProtected =
+        "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE";
     struct Case {
         FileOp op;
         FileError kind;
@@ -215,22 +210,14 @@ TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
         const char* line1;
     };
     const Case cases[] = {
-        {FileOp::Open, FileError::NotReady, "KVB",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Write, FileError::PermissionDenied, "KVB",
-         "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Read, FileError::NotReady, "DATA.BIN",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Seek, FileError::NotReady, "KVB",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Flush, FileError::NotReady, "KVB",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Seek, FileError::NotReady, "DATA.BIN",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Rename, FileError::NotReady, "KVB",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Rename, FileError::PermissionDenied, "KVB",
-         "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+        {FileOp::Open, FileError::NotReady, "KVB", notReady},
+        {FileOp::Write, FileError::PermissionDenied, "KVB", writeProtected},
+        {FileOp::Read, FileError::NotReady, "DATA.BIN", notReady},
+        {FileOp::Seek, FileError::NotReady, "KVB", notReady},
+        {FileOp::Flush, FileError::NotReady, "KVB", notReady},
+        {FileOp::Seek, FileError::NotReady, "DATA.BIN", notReady},
+        {FileOp::Rename, FileError::NotReady, "KVB", notReady},
+        {FileOp::Rename, FileError::PermissionDenied, "KVB", writeProtected},
     };
     const std::string content = countingBytes(12000);
     for (const Case& c : cases) {
