@@ -311,7 +311,7 @@ FileError flushDirectory(const fs::path& dir) {
 
 // Why the name r stands for cannot be given to a new file in place of what it reaches, if it
 // cannot: only an ordinary file, or a link inside the drive to one, is replaced, and never a
-// read-only one. Hidden entries are not seen, as deleting does not see them.
+// read-only one, nor a hidden entry, which deleting does not see either.
 FileError namingRefusal(const Resolved& r) {
     if (!r.host) return dosNames::isValid(r.last) ? FileError::None : FileError::AccessError;
     if (r.host->front() == '.') return FileError::FileExists;
