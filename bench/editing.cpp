@@ -1,6 +1,8 @@
 // What editing costs on a file of 9,999,999 bytes: the backup copy made before edit mode comes
-// on, against cp of the same file in the same run; and one typed byte: the file operations it
-// makes and the screen cells it changes.
+// on, against cp of the same file in the same run, and of a large file of holes; and one typed
+// byte: the file operations it makes and the screen cells it changes.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +122,18 @@ class CountingFiles final : public FileSystem {
         return inner_.identify(name);
     }
     std::optional<FileIdentity> identify(FileHandle file) override { return inner_.identify(file); }
+    FileResult<FileHandle> openUnnamed(std::string_view name) override {
+        ++counts.opens;
+        return inner_.openUnnamed(name);
+    }
+    FileError nameFile(FileHandle file) override { return inner_.nameFile(file); }
+    FileResult<DataRange> dataFrom(FileHandle file, std::uint64_t offset) override {
+        ++counts.seeks;
+        return inner_.dataFrom(file, offset);
+    }
+    FileError setLength(FileHandle file, std::uint64_t length) override {
+        return inner_.setLength(file, length);
+    }
 
   private:
     FileSystem& inner_;
@@ -210,6 +224,33 @@ void backupAgainstCp(const fs::path& dir) {
                 median(cpSync), median(ours) / median(cpSync));
 }
 
+// The backup of a file of 1 GiB that is holes but for a few bytes: the time, and the room the
+// backup takes on the disk.
+void sparseBackup() {
+    const auto made = makeTempDirectory();
+    if (!made) return;
+    const fs::path dir = *made;
+    constexpr std::uintmax_t sparseSize = std::uintmax_t{1} << 30;
+    if (std::FILE* out = std::fopen((dir / "BIG.BIN").c_str(), "wb")) {
+        std::fputs("a few bytes", out);
+        std::fclose(out);
+    }
+    fs::resize_file(dir / "BIG.BIN", sparseSize);
+    std::vector<double> times;
+    for (int i = 0; i < copyRuns; ++i) {
+        fs::remove(dir / "BIG.KVB");
+        times.push_back(timeBackup(dir).millis);
+    }
+    struct stat st {};
+    const bool backedUp = ::stat((dir / "BIG.KVB").c_str(), &st) == 0;
+    std::printf("backup of a 1 GiB file of holes (median of %d)\n", copyRuns);
+    std::printf(
+        "  backup before editing:  %7.2f ms, %lld bytes on the disk%s\n", median(times),
+        static_cast<long long>(st.st_blocks) * 512,
+        backedUp && static_cast<std::uintmax_t>(st.st_size) == sparseSize ? "" : "  WRONG SIZE");
+    fs::remove_all(dir);
+}
+
 // N to the backup question, then bytes typed on cell 1 (A and B in turn, so each one changes the
 // cell): the file operations and the cells changed for each.
 void typedByte(const fs::path& dir) {
@@ -251,6 +292,7 @@ int main() {
     const fs::path dir = *made;
     writeVariedFile(dir / "BIG.BIN", fileSize);
     backupAgainstCp(dir);
+    sparseBackup();
     typedByte(dir);
     fs::remove_all(dir);
     return 0;

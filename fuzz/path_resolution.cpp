@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             [[maybe_unused]] const auto got = files.read(opened.value, std::span(&byte, 1));
             files.close(opened.value);
         };
-        switch (data[0] % 6) {
+        switch (data[0] % 7) {
             case 0:
                 checkOpened(files.open(path, OpenMode::Read));
                 break;
@@ -177,6 +177,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     FUZZ_CHECK(isSearchName(entry.name));
                     status = files.findEntry("", 0x17, entry);
                 }
+                break;
+            }
+            case 6: {
+                // A copy made without a name, then named in place of what the name reaches.
+                const FileResult<FileHandle> made = files.openUnnamed(path);
+                if (made.ok() && files.nameFile(made.value) != FileError::None) {
+                    files.close(made.value);
+                    break;
+                }
+                checkOpened(made);
                 break;
             }
         }

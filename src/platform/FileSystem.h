@@ -70,6 +70,11 @@ struct FileResult {
 
 using FileHandle = int;
 
+// Bytes start to end (not included) of a file.
+struct DataRange {
+    std::uint64_t start = 0, end = 0;
+};
+
 enum class OpenMode {
     Read,       // existing file, reading only
     ReadWrite,  // byte-level reading and writing, created empty when missing, never truncated
@@ -125,6 +130,25 @@ class FileSystem {
     // The host file a name reaches now (symbolic links followed), or nothing when it reaches none.
     virtual std::optional<FileIdentity> identify(std::string_view name) = 0;
     virtual std::optional<FileIdentity> identify(FileHandle file) = 0;
+
+    // A copy that has no name until it is whole (the backup), and holes that stay holes.
+
+    // A new, empty file for reading and writing in the directory the DOS name lies in, which no
+    // DOS name reaches: closed before nameFile, it is gone and nothing else was touched. A name it
+    // could never be given is refused first, as nameFile refuses it.
+    virtual FileResult<FileHandle> openUnnamed(std::string_view name) = 0;
+    // Gives a file from openUnnamed the DOS name it was made for, on the disk with its directory
+    // entry. An ordinary file there, or a link to one, is replaced: the name is taken from it, its
+    // bytes stay under any other name they have. A read-only file there is PermissionDenied, as
+    // on a write-protected disk; what no file can replace (a directory, a device or pipe, a link
+    // that leads nowhere or out of the drive) is FileExists. Refused, nothing is touched.
+    virtual FileError nameFile(FileHandle file) = 0;
+    // The first stretch of bytes the file holds from offset on; starting at the file's length
+    // when only a hole follows. A hole reads as zeros and takes no room on the disk; where the
+    // host cannot tell, the rest of the file is one stretch. Moves the file's position.
+    virtual FileResult<DataRange> dataFrom(FileHandle file, std::uint64_t offset) = 0;
+    // Makes an open file length bytes long; what was never written below that is a hole.
+    virtual FileError setLength(FileHandle file, std::uint64_t length) = 0;
 };
 
 }  // namespace zephyra

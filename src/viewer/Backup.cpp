@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "context/Context.h"
@@ -13,7 +14,6 @@ namespace zephyra {
 namespace {
 
 constexpr std::size_t copyChunk = 5000;
-constexpr const char* probeFileName = "$$$$$$$$.$$$";
 
 // A failure while copying, over the question window: Enter retries the step that failed (true);
 // Esc, or any key after a full disk, gives the backup up.
@@ -38,65 +38,102 @@ bool askAfterCopyFailure(Context& ctx, FileError error) {
     return true;
 }
 
-// The backup while it is being written: however the copy ends before it is kept, by a key in an
-// error window or by the host ending the run while one waits, it is closed and deleted.
-class UnfinishedBackup {
-  public:
-    UnfinishedBackup(FileSystem& files, const std::string& name) : files_(files), name_(name) {}
-    ~UnfinishedBackup() {
-        if (!handle) return;
-        files_.close(*handle);
-        files_.deleteFile(name_);
-    }
-    UnfinishedBackup(const UnfinishedBackup&) = delete;
-    UnfinishedBackup& operator=(const UnfinishedBackup&) = delete;
+// N: edit mode comes on only once the file itself takes writes. It is opened for writing now, as
+// the first typed byte would open it: the same file, and nothing else is made or changed.
+BackupOutcome writeTest(Context& ctx) {
+    const bool writable = retryUntilDone(
+        [&](FileError error) {
+            if (!askRetryAfterDiskError(ctx, error)) return false;
+            ctx.screen.closeWindow();
+            return true;
+        },
+        [&] { return ctx.platform.files.allowWriting(*ctx.viewing.viewedFile); });
+    ctx.screen.closeAllWindows();
+    return writable ? BackupOutcome::Done : BackupOutcome::GivenUp;
+}
 
-    void keep() {
-        files_.close(*handle);
-        handle.reset();
+// No backup can be made: Enter edits without one once the file takes writes.
+BackupOutcome refuseBackup(Context& ctx) {
+    const bool goOn = showMessage(ctx.screen, {13, 16, 4, 55},
+                                  {{14, 18, "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME"},
+                                   {15, 21, "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL"}},
+                                  MessageTone::Short, MessageWait::RetryOrCancel);
+    ctx.screen.closeAllWindows();
+    return goOn ? writeTest(ctx) : BackupOutcome::GivenUp;
+}
+
+// The copy while it is made, closed however the copy ends: by a key in an error window or by the
+// host ending the run, it has no name yet, so that closing it leaves nothing behind and whatever
+// has the backup's name meanwhile is left alone.
+class BackupCopy {
+  public:
+    explicit BackupCopy(FileSystem& files) : files_(files) {}
+    ~BackupCopy() {
+        if (handle) files_.close(*handle);
     }
+    BackupCopy(const BackupCopy&) = delete;
+    BackupCopy& operator=(const BackupCopy&) = delete;
 
     std::optional<FileHandle> handle;
 
   private:
     FileSystem& files_;
-    const std::string& name_;
 };
 
 // The copy is made as a new file, so that it can never be an old file's longer remains or, through
-// a link, the file itself; and it is on the disk, directory entry and all, before the first byte
-// of the file is changed. A copy given up leaves nothing behind.
+// a link, the file itself, and takes the backup's name, in place of an earlier backup, only once
+// it is on the disk whole: before the first byte of the file is changed.
 BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
     FileSystem& files = ctx.platform.files;
     const FileHandle viewed = *ctx.viewing.viewedFile;
-    // An earlier backup goes first, and again on a retry once the user has put it right; a file
-    // that took its name when it was gone is no earlier backup.
-    const std::optional<FileIdentity> earlier = files.identify(backupName);
-    UnfinishedBackup backup(files, backupName);
-    const auto askRetry = [&](FileError error) { return askAfterCopyFailure(ctx, error); };
+    BackupCopy backup(files);
+    // A name that no file can take: the backup cannot be made.
+    bool nameTaken = false;
+    const auto askRetry = [&](FileError error) {
+        if (error != FileError::FileExists) return askAfterCopyFailure(ctx, error);
+        nameTaken = true;
+        return false;
+    };
     const auto giveUp = [&] {
+        if (backup.handle) files.close(*std::exchange(backup.handle, std::nullopt));
+        if (nameTaken) return refuseBackup(ctx);
         ctx.screen.closeAllWindows();
         return BackupOutcome::GivenUp;
     };
     if (!retryUntilDone(askRetry, [&] {
-            if (earlier && files.identify(backupName) == earlier) files.deleteFile(backupName);
-            const FileResult<FileHandle> opened = files.open(backupName, OpenMode::CreateNew);
+            const FileResult<FileHandle> opened = files.openUnnamed(backupName);
             if (opened.ok()) backup.handle = opened.value;
             return opened.error;
         }))
         return giveUp();
     // The whole file on the disk, also beyond the length the viewer shows.
-    std::uint64_t remaining = 0;
+    std::uint64_t length = 0;
     if (!retryUntilDone(askRetry, [&] {
-            const FileResult<std::uint64_t> length = files.length(viewed);
-            remaining = length.value;
-            return length.error;
+            const FileResult<std::uint64_t> got = files.length(viewed);
+            length = got.value;
+            return got.error;
         }))
         return giveUp();
+    // Only the stretches the file holds are copied, chunk by chunk; its holes stay holes in the
+    // copy, which the length set at the end makes up to the file's. An ending signal stops the
+    // copy between two chunks.
     std::vector<std::uint8_t> buffer(copyChunk);
-    for (std::uint64_t position = 0;;) {
+    DataRange data;
+    for (std::uint64_t position = 0; position < length;) {
+        ctx.screen.checkEndSignal();
+        if (position >= data.end) {
+            if (!retryUntilDone(askRetry, [&] {
+                    const FileResult<DataRange> found = files.dataFrom(viewed, position);
+                    data = found.value;
+                    return found.error;
+                }))
+                return giveUp();
+            position = std::max(position, data.start);
+            data.end = std::min(data.end, length);
+            if (position >= data.end) break;  // only a hole is left
+        }
         const std::size_t chunk =
-            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, copyChunk));
+            static_cast<std::size_t>(std::min<std::uint64_t>(data.end - position, copyChunk));
         std::size_t got = 0;
         if (!retryUntilDone(askRetry, [&] {
                 FileError error = files.seek(viewed, position);
@@ -114,88 +151,23 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
                            : files.write(*backup.handle, std::span(buffer).first(got));
             }))
             return giveUp();
-        if (remaining <= copyChunk) break;
-        remaining -= copyChunk;
-        position += copyChunk;
+        position += chunk;
     }
+    if (!retryUntilDone(askRetry, [&] { return files.setLength(*backup.handle, length); }))
+        return giveUp();
     if (!retryUntilDone(askRetry, [&] { return files.flush(*backup.handle); })) return giveUp();
-    backup.keep();
+    if (!retryUntilDone(askRetry, [&] { return files.nameFile(*backup.handle); })) return giveUp();
     ctx.edit.backupDone = true;
     ctx.screen.closeAllWindows();
     return BackupOutcome::Done;
 }
 
-// Where the probe is made: the edited file's own directory (the host has no current directory
-// per drive).
-std::string probeDirectory(const std::string& fileName) {
-    const auto last = fileName.rfind('\\');
-    if (last != std::string::npos) return fileName.substr(0, last + 1);
-    return fileName.size() >= 2 && fileName[1] == ':' ? fileName.substr(0, 2) : std::string();
-}
-
-// The usual probe name, or when a file of that name is there already one of the probe's own:
-// the probe only ever deletes a file it has just made.
-std::string probeName(const std::string& directory, int attempt) {
-    if (attempt == 0) return directory + probeFileName;
-    const std::string number = std::to_string(1000 + attempt).substr(1);
-    return directory + "$$$$$" + number + ".$$$";
-}
-
-// One attempt of the probe. made holds a probe file this attempt or an earlier one created and
-// could not delete yet; a retry deletes that one instead of making another.
-FileError probeOnce(Context& ctx, const std::string& directory, std::optional<std::string>& made) {
-    FileSystem& files = ctx.platform.files;
-    for (int attempt = 0; !made; ++attempt) {
-        const std::string name = probeName(directory, attempt);
-        const FileResult<FileHandle> created = files.open(name, OpenMode::CreateNew);
-        if (created.ok()) {
-            files.close(created.value);
-            made = name;
-        } else if (created.error != FileError::FileExists || attempt == 999) {
-            return created.error;
-        }
-    }
-    const FileError error = files.deleteFile(*made);
-    if (error == FileError::None) made.reset();
-    return error;
-}
-
-BackupOutcome writeProbe(Context& ctx) {
-    const std::string directory = probeDirectory(viewedFileName(ctx));
-    std::optional<std::string> made;
-    const bool probed = retryUntilDone(
-        [&](FileError error) {
-            if (!askRetryAfterDiskError(ctx, error)) return false;
-            ctx.screen.closeWindow();
-            return true;
-        },
-        [&] { return probeOnce(ctx, directory, made); });
-    if (!probed && made) ctx.platform.files.deleteFile(*made);
-    ctx.screen.closeAllWindows();
-    return probed ? BackupOutcome::Done : BackupOutcome::GivenUp;
-}
-
-// The backup would be the file itself: by its name (a KVB file being edited), or because the
-// backup's name reaches the same host file.
-bool backupIsTheFile(Context& ctx, const std::string& fileName, const std::string& backupName) {
-    if (backupName == fileName) return true;
-    FileSystem& files = ctx.platform.files;
-    const std::optional<FileIdentity> backup = files.identify(backupName);
-    return backup && backup == files.identify(*ctx.viewing.viewedFile);
-}
-
-BackupOutcome backupOrProbe(Context& ctx) {
-    Screen& screen = ctx.screen;
+// A backup under the file's own name (a KVB file being edited) would be the file itself.
+BackupOutcome backupOrRefuse(Context& ctx) {
     const std::string& field = ctx.names.fileName;
     const std::string name = field.substr(0, field.find(' '));
     const std::string backupName = backupNameOf(name);
-    if (!backupIsTheFile(ctx, name, backupName)) return copyToBackup(ctx, backupName);
-    const bool goOn = showMessage(screen, {13, 16, 4, 55},
-                                  {{14, 18, "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME"},
-                                   {15, 21, "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL"}},
-                                  MessageTone::Short, MessageWait::RetryOrCancel);
-    screen.closeAllWindows();
-    return goOn ? writeProbe(ctx) : BackupOutcome::GivenUp;
+    return backupName == name ? refuseBackup(ctx) : copyToBackup(ctx, backupName);
 }
 
 }  // namespace
@@ -221,8 +193,8 @@ BackupOutcome backupBeforeEditing(Context& ctx) {
             screen.closeAllWindows();
             return BackupOutcome::GivenUp;
         }
-        if (key.isYes()) return backupOrProbe(ctx);
-        if (key.isNo()) return writeProbe(ctx);
+        if (key.isYes()) return backupOrRefuse(ctx);
+        if (key.isNo()) return writeTest(ctx);
     }
 }
 

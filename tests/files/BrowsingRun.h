@@ -126,6 +126,12 @@ class ListingFiles final : public FileSystem {
     void close(FileHandle) override {}
     std::optional<FileIdentity> identify(std::string_view) override { return std::nullopt; }
     std::optional<FileIdentity> identify(FileHandle) override { return std::nullopt; }
+    FileResult<FileHandle> openUnnamed(std::string_view) override {
+        return {0, FileError::PermissionDenied};
+    }
+    FileError nameFile(FileHandle) override { return FileError::NotReady; }
+    FileResult<DataRange> dataFrom(FileHandle, std::uint64_t) override { return {}; }
+    FileError setLength(FileHandle, std::uint64_t) override { return FileError::PermissionDenied; }
 
   private:
     const std::vector<DirEntry>* listing_ = nullptr;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -61,13 +62,6 @@ std::string octal(unsigned mode) {
 
 bool readable(std::uint8_t attr) {
     return (attr & 0x0F) != ((attr >> 4) & 0x07);
-}
-
-bool isProbeName(const std::string& name) {
-    if (name.size() != 12 || !name.starts_with("$$$$$") || !name.ends_with(".$$$")) return false;
-    const std::string middle = name.substr(5, 3);
-    return middle == "$$$" ||
-           std::all_of(middle.begin(), middle.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The backup's host name beside the viewed file: its DOS name with the extension made KVB.
@@ -342,20 +336,17 @@ void Checker::checkColours(const Observation& now) {
 void Checker::step(const Observation& p, std::optional<Key> k, const Observation& c) {
     FaultInjector& faults = run_.host.files().faults();
     bool faultMet = false;
-    deleteFailed_ = false;
     for (std::size_t op = 0; op < fileOpCount; ++op) {
         const int taken = faults.taken(static_cast<FileOp>(op));
-        if (taken != faultsTaken_[op]) {
-            faultMet = true;
-            if (static_cast<FileOp>(op) == FileOp::Delete) deleteFailed_ = true;
-        }
+        if (taken != faultsTaken_[op]) faultMet = true;
         faultsTaken_[op] = taken;
     }
     if (faultMet) mark(Reach::DiskFault);
     if (p.screen == Reach::MainMenu && isScan(k, scan::F9)) mark(Reach::Monochrome);
-    const bool probed = (p.screen == Reach::BackupQuestion && isNo(k)) ||
-                        p.screen == Reach::ProbeFailure || p.screen == Reach::BackupSameName;
-    if (probed && !p.editOn && c.editOn && !c.backupDone) mark(Reach::ProbeMade);
+    const bool writeTested = (p.screen == Reach::BackupQuestion && isNo(k)) ||
+                             p.screen == Reach::WriteTestFailure ||
+                             p.screen == Reach::BackupSameName;
+    if (writeTested && !p.editOn && c.editOn && !c.backupDone) mark(Reach::WriteTested);
     flowsBefore(p, k);
     editStep(p, k, c);
     compareFiles(p, k, c);
@@ -503,18 +494,6 @@ void Checker::editStep(const Observation& p, std::optional<Key> k, const Observa
 
 // What the flows that create and delete files agreed to before this step's key.
 void Checker::flowsBefore(const Observation& p, std::optional<Key> k) {
-    if (p.screen == Reach::BackupQuestion && isYes(k)) {
-        backupEarlier_.reset();
-        backupDeleteFailed_ = false;
-        if (const auto dir = hostDirectory(p.fileName)) {
-            const std::string backup = (*dir / backupFileName(p.fileName)).string();
-            if (const auto found = files_.find(backup); found != files_.end())
-                backupEarlier_ = found->second;
-        }
-    }
-    const bool backupFlow =
-        (p.screen == Reach::BackupQuestion && isYes(k)) || p.screen == Reach::BackupFailure;
-    if (backupFlow && deleteFailed_) backupDeleteFailed_ = true;
     if (p.screen == Reach::CreateOverwrite && isYes(k)) createAgreed_ = p.fileNameInode;
     if (p.screen == Reach::ExtractExists && isScan(k, scan::F1))
         extractAgreed_ = p.extractTargetInode;
@@ -549,47 +528,73 @@ void Checker::flowsAfter(const Observation& c) {
         extractAgreed_.reset();
         pendingRange_.reset();
     }
-    if (c.screen != Reach::BackupFailure) backupEarlier_.reset();
+    // Each backup question begins a backup of its own.
+    if (c.screen == Reach::BackupQuestion) takenBackupName_.reset();
 }
 
-// The backup: made whole before edit mode comes on, or nothing (an earlier one at most) when it
-// is given up. The path it decided, if the step is one of the backup's.
+// Where the backup of the file viewed at o goes on the host; nothing for a KVB file, whose backup
+// would be itself.
+std::optional<std::string> Checker::backupPath(const Observation& o) const {
+    const auto dir = hostDirectory(o.fileName);
+    if (!pathOf(o.viewedIdentity) || !dir) return std::nullopt;
+    const std::string name = trimmed(o.fileName.substr(0, o.fileName.find(' ')));
+    const std::string backup = backupFileName(o.fileName);
+    if (name.substr(name.find_last_of("\\:") + 1) == backup) return std::nullopt;
+    return (*dir / backup).string();
+}
+
+// Another program putting a file of its own under the backup's name, just before the next op of
+// the copy, perhaps followed by a fault of that op. Only the backup begun at this wait's screen
+// meets it; at any other moment that program does nothing.
+void Checker::takeBackupNameAt(FileOp op, std::optional<FileError> fault) {
+    const std::optional<std::string> path = backupPath(now());
+    if (!path) return;
+    FaultInjector& faults = run_.host.files().faults();
+    faults.actBefore(
+        op,
+        [this, path = *path] {
+            const bool copying = previous_ && (previous_->screen == Reach::BackupQuestion ||
+                                               previous_->screen == Reach::BackupFailure);
+            if (!copying || backupPath(*previous_) != path) return;
+            const fs::path made = fs::path(path).parent_path() / "another-program.tmp";
+            std::ofstream(made, std::ios::binary) << "another program's file";
+            fs::rename(made, path);
+            const Tree tree = scanTree(roots_);
+            const Entry& entry = tree.at(path);
+            files_[path] = Expected{entry, Content(readWhole(path)), entry.modified};
+            takenBackupName_ = path;
+            mark(Reach::BackupNameTaken);
+        },
+        "KVB");
+    if (fault) faults.fail(op, *fault, FaultInjector::Repeat::Once, "KVB");
+}
+
+// The backup: made whole as a new file before edit mode comes on, and only then under the
+// backup's name, in place of whatever had it. Until then, and when it is given up, the name holds
+// what it held, which the model compares as it does every file. The path, when the backup was
+// made in this step.
 std::optional<std::string> Checker::backupStep(const Observation& p, std::optional<Key> k,
                                                const Observation& c, const Tree& tree) {
     const bool backupFlow =
         (p.screen == Reach::BackupQuestion && isYes(k)) || p.screen == Reach::BackupFailure;
-    const auto viewedPath = pathOf(p.viewedIdentity);
-    const auto dir = hostDirectory(p.fileName);
-    if (!backupFlow || !viewedPath || !dir) return std::nullopt;
-    const std::string path = (*dir / backupFileName(p.fileName)).string();
-    const auto found = tree.find(path);
-    const Entry* a = found == tree.end() ? nullptr : &found->second;
-    // A backup that would be the file itself is not made.
-    if (a && p.viewedIdentity && a->inode == p.viewedIdentity->inode) return std::nullopt;
-    const Content& viewed = files_.at(*viewedPath).content;
-    const auto keep = [&](const Content& content) {
-        files_[path] = Expected{*a, content, a->modified};
-        return path;
-    };
-    if (c.backupDone && !p.backupDone) {
-        if (!a || !viewed.matchesFile(path))
-            fail("[backup] " + relative(path) + " does not hold the file as it was");
-        mark(Reach::BackupMade);
-        return keep(viewed);
+    const std::optional<std::string> path = backupPath(p);
+    if (!backupFlow || !path) return std::nullopt;
+    if (!c.backupDone || p.backupDone) {
+        if (c.screen != Reach::BackupFailure && takenBackupName_ == path)
+            mark(Reach::TakenNameKept);
+        return std::nullopt;
     }
-    if (!a) {
-        files_.erase(path);
-        return path;
-    }
-    const bool earlier = backupEarlier_ && backupEarlier_->entry.inode == a->inode &&
-                         backupEarlier_->content.matchesFile(path);
-    const bool partial = viewed.startsFile(path);
-    if (earlier) return keep(backupEarlier_->content);
-    // While a failure waits, the copy may stand half made; given up, it leaves nothing, unless
-    // the disk refused to delete it.
-    if (partial && (c.screen == Reach::BackupFailure || backupDeleteFailed_))
-        return keep(viewed.prefix(a->size));
-    fail("[backup] a backup that was given up left " + relative(path) + " behind");
+    const auto found = tree.find(*path);
+    const Content& viewed = files_.at(*pathOf(p.viewedIdentity)).content;
+    if (found == tree.end() || !found->second.file() || !viewed.matchesFile(*path))
+        fail("[backup] " + relative(*path) + " does not hold the file as it was");
+    const auto before = files_.find(*path);
+    if (before != files_.end() && before->second.entry.inode == found->second.inode &&
+        before->second.entry.device == found->second.device)
+        fail("[backup] the backup was written into the file " + relative(*path) + " was before");
+    mark(Reach::BackupMade);
+    files_[*path] = Expected{found->second, viewed, found->second.modified};
+    return path;
 }
 
 void Checker::compareFiles(const Observation& p, std::optional<Key> k, const Observation& c) {
@@ -660,18 +665,14 @@ std::optional<std::string> Checker::difference(const std::string& path, const Ex
     return std::nullopt;
 }
 
-// Whether a file that differs from the model may: the backup, the write probe, a created file
-// and an extract target are the only files that come, go or change besides the edited one.
+// Whether a file that differs from the model may: the backup, a created file and an extract
+// target are the only files that come, go or change besides the edited one.
 bool Checker::justify(const std::string& path, const Expected* e, const Entry* a,
                       const Observation& p, const Observation& c) {
     if ((e && e->entry.kind == Entry::Kind::Directory) || (a && a->kind == Entry::Kind::Directory))
         return false;
     // Nothing but files come or change; a link goes only in place of the file it leads to.
     if (a && !a->file()) return false;
-    const auto viewedPath = pathOf(c.viewedIdentity ? c.viewedIdentity : p.viewedIdentity);
-    const std::string name = fs::path(path).filename().string();
-    const auto viewedDir = hostDirectory(c.viewedIdentity ? c.fileName : p.fileName);
-    const bool besideViewed = viewedPath && viewedDir && fs::path(path).parent_path() == *viewedDir;
     const auto keep = [&](const Content& content) {
         files_[path] = Expected{*a, content, a->modified};
         return true;
@@ -680,15 +681,6 @@ bool Checker::justify(const std::string& path, const Expected* e, const Entry* a
         files_.erase(path);
         return true;
     };
-
-    // The write probe: an empty file beside the viewed one while its error window waits, gone
-    // after it unless the disk refused the delete.
-    if (!e && a && besideViewed && isProbeName(name)) {
-        if (a->size != 0) fail("[probe] the write probe " + relative(path) + " holds bytes");
-        if (c.screen == Reach::ProbeFailure) return true;
-        if (deleteFailed_) return keep(Content());
-        fail("[probe] the write probe " + relative(path) + " was left behind");
-    }
 
     // Create: the file the name reaches is deleted only after Y to the overwrite question and
     // never when read-only; the new file is empty and is the file the name reaches now. (The

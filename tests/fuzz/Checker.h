@@ -39,6 +39,9 @@ class Checker {
     // The screens of the last few key waits, the failing one last.
     std::string recentScreens() const;
     const std::array<bool, reachCount>& reached() const { return reached_; }
+    // Arms another program that takes the name of the backup begun from this wait's screen, at
+    // the copy's next op.
+    void takeBackupNameAt(FileOp op, std::optional<FileError> fault);
     void mark(Reach reach) { reached_[static_cast<std::size_t>(reach)] = true; }
     [[noreturn]] void fail(std::string message);
 
@@ -81,6 +84,7 @@ class Checker {
     void pageShown(Shown shown, const Observation& c);
     char undoAt(long long position) const;
     void flowsBefore(const Observation& p, std::optional<Key> k);
+    std::optional<std::string> backupPath(const Observation& o) const;
     std::optional<std::string> backupStep(const Observation& p, std::optional<Key> k,
                                           const Observation& c, const Tree& tree);
     void compareFiles(const Observation& p, std::optional<Key> k, const Observation& c);
@@ -105,7 +109,6 @@ class Checker {
     std::optional<std::string> failure_;
     std::array<bool, reachCount> reached_{};
     std::array<int, fileOpCount> faultsTaken_{};
-    bool deleteFailed_ = false;  // in the step being checked
     std::ostream* screens_;
     int waits_ = 0;
     struct Recent {
@@ -126,8 +129,8 @@ class Checker {
     std::map<long long, char> undo_;
     std::optional<Shown> pendingShow_;  // a page read started and not yet done
     // The flows that may create, delete or change files other than the viewed one.
-    std::optional<Expected> backupEarlier_;
-    bool backupDeleteFailed_ = false;
+    // The backup's name, when another program took it during the backup being made.
+    std::optional<std::string> takenBackupName_;
     std::optional<unsigned long long> createAgreed_, extractAgreed_;
     std::optional<PendingRange> pendingRange_;
     struct Search {

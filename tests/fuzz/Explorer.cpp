@@ -50,9 +50,14 @@ constexpr const char* terminalBytes[] = {
     "\x1b[?62;c",
 };
 
-constexpr FileOp faultOps[] = {FileOp::Open,   FileOp::Read,    FileOp::Write,
-                               FileOp::Delete, FileOp::DirRead, FileOp::SetAttr,
-                               FileOp::Length, FileOp::Seek,    FileOp::Flush};
+constexpr FileOp faultOps[] = {FileOp::Open,    FileOp::Read,    FileOp::Write,  FileOp::Delete,
+                               FileOp::DirRead, FileOp::SetAttr, FileOp::Length, FileOp::Seek,
+                               FileOp::Flush,   FileOp::Rename};
+// The moments of a backup copy at which another program may take the backup's name.
+constexpr FileOp copyOps[] = {FileOp::Write, FileOp::Flush, FileOp::Rename};
+// A full disk, twice as likely, gives the backup up at the next key.
+constexpr FileError copyFaults[] = {FileError::DiskFull, FileError::DiskFull, FileError::NotReady,
+                                    FileError::PermissionDenied};
 constexpr FileError faultKinds[] = {FileError::NotFound,     FileError::DiskFull,
                                     FileError::TooManyFiles, FileError::PermissionDenied,
                                     FileError::NotReady,     FileError::AccessError,
@@ -197,6 +202,15 @@ Action Explorer::fault() {
     if (action.op == FileOp::SetAttr &&
         (action.error == FileError::NotFound || action.error == FileError::PathNotFound))
         action.error = FileError::NotReady;
+    return action;
+}
+
+Action Explorer::takeBackupName() {
+    Action action;
+    action.kind = Action::Kind::TakeBackupName;
+    action.op = pick(copyOps);
+    action.withFault = chance(80);
+    action.error = pick(copyFaults);
     return action;
 }
 
@@ -465,6 +479,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
         case Reach::BackupQuestion: {
             const std::size_t roll = below(100);
             if (roll < 8) return fault();
+            if (roll < 18) return takeBackupName();
             if (roll < 52) return charKey(chance(80) ? 'Y' : 'y');
             if (roll < 90) return charKey(chance(80) ? 'N' : 'n');
             if (roll < 97) return charKey(keycode::Esc);
@@ -586,7 +601,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             return retryKey(100);
         case Reach::ViewedFileError:
         case Reach::BackupFailure:
-        case Reach::ProbeFailure:
+        case Reach::WriteTestFailure:
         case Reach::AttributeFailure:
         case Reach::LoadError:
         case Reach::CreateMessage:

@@ -36,7 +36,7 @@ void buildFixture(ProgramRun& run, std::uint64_t seed) {
     run.host.writeFile('C', "OLD.KVB", "an old backup");
     run.host.writeFile('C', "SUB/INNER.BIN", "inner bytes\r\n\x1a");
     run.host.writeFile('C', "SUB/INNER.KVB", "an earlier backup");
-    // A file with the write probe's name, which the probe must never touch.
+    // A file with the name a write test could take for its own, which it must never touch.
     run.host.writeFile('C', "SUB/$$$$$$$$.$$$", "not a probe");
     run.host.writeFile('C', "long name.data", "long");
     const fs::path readOnly = run.host.writeFile('C', "RO.BIN", "read-only bytes");
@@ -181,6 +181,14 @@ class Runner {
                 keys.checkpoint([this] { run_.host.files().faults().clear(); });
                 then(std::nullopt);
                 break;
+            case Action::Kind::TakeBackupName:
+                keys.checkpoint([this, action, &c] {
+                    checker_->takeBackupNameAt(
+                        action.op, action.withFault ? std::optional(action.error) : std::nullopt);
+                    ++c.faults;
+                });
+                then(std::nullopt);
+                break;
             case Action::Kind::PrinterFault:
                 keys.checkpoint([this, action] {
                     scripted::RecordingPrinter& printer = run_.host.printer;
@@ -286,6 +294,11 @@ std::string describe(const Action& action) {
                    (action.untilCleared ? ", until cleared)" : ", once)");
         case Action::Kind::ClearFaults:
             return "clearFaults()";
+        case Action::Kind::TakeBackupName:
+            return "takeBackupName(FileOp " + std::to_string(static_cast<int>(action.op)) +
+                   (action.withFault
+                        ? ", then error " + std::to_string(static_cast<int>(action.error)) + ")"
+                        : ")");
         case Action::Kind::PrinterFault: {
             constexpr const char* names[] = {"failSends", "failFinishes", "keepSending"};
             return std::string("printer.") + names[static_cast<int>(action.printer)] + "(" +

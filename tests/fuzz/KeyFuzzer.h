@@ -17,9 +17,11 @@
 namespace zephyra::keyfuzz {
 
 // One step of a fuzzed session: a key, bytes as a terminal sends them (decoded by the real key
-// decoder), idle polls, a disk fault armed or cleared in the file layer, or a printer fault.
+// decoder), idle polls, a disk fault armed or cleared in the file layer, a printer fault, or
+// another program that puts a file under the backup's name at the moment the copy makes an
+// operation (op), perhaps followed by a fault of that operation (error, when withFault).
 struct Action {
-    enum class Kind { Key, Bytes, Idle, Fault, ClearFaults, PrinterFault };
+    enum class Kind { Key, Bytes, Idle, Fault, ClearFaults, PrinterFault, TakeBackupName };
     enum class Printer { FailSends, FailFinishes, KeepSending };
     Kind kind = Kind::Key;
     Key key;
@@ -31,6 +33,7 @@ struct Action {
     FileOp op = FileOp::Read;
     FileError error = FileError::NotReady;
     bool untilCleared = false;
+    bool withFault = false;                // TakeBackupName
     Printer printer = Printer::FailSends;  // PrinterFault
     int after = 0, times = 1;
 };

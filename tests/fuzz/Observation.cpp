@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, reachCount> reachNames = {
     "backup question",
     "backup copy failure",
     "backup would have the same name",
-    "write probe failure",
+    "write test failure",
     "viewed file error",
     "attribute restore failure",
     "quit question (viewer)",
@@ -77,7 +77,9 @@ constexpr std::array<std::string_view, reachCount> reachNames = {
     "byte appended",
     "capped file refused a byte",
     "backup made",
-    "write probe made",
+    "write test passed",
+    "another program under the backup's name",
+    "another program's file kept",
     "file created",
     "file replaced by create",
     "extract target created",
@@ -140,7 +142,7 @@ Reach classify(const Observation& o) {
     if (is(10, 10, 5, 54)) return o.repositionFromViewer ? Reach::Reposition : Reach::StartPosition;
     if (is(13, 15, 4, 42)) return Reach::PositionRefused;
     if (is(11, 6, 4, 67))
-        return o.fileOp != ViewedFileOp::None ? Reach::ViewedFileError : Reach::ProbeFailure;
+        return o.fileOp != ViewedFileOp::None ? Reach::ViewedFileError : Reach::WriteTestFailure;
     if (is(12, 23, 3, 34)) return Reach::ViewerQuit;
     if (is(11, 12, 4, 56)) return Reach::BackupQuestion;
     if (is(13, 6, 4, 67)) return Reach::BackupFailure;

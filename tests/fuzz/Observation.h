@@ -40,7 +40,7 @@ enum class Reach : int {
     BackupQuestion,
     BackupFailure,
     BackupSameName,
-    ProbeFailure,
+    WriteTestFailure,
     ViewedFileError,
     RestoreAttribute,
     ViewerQuit,
@@ -81,7 +81,11 @@ enum class Reach : int {
     Appended,
     CappedRefused,
     BackupMade,
-    ProbeMade,
+    WriteTested,
+    // Another program put a file under the backup's name while the copy ran; the backup was then
+    // given up with that file left in place.
+    BackupNameTaken,
+    TakenNameKept,
     FileCreated,
     FileReplaced,
     TargetCreated,

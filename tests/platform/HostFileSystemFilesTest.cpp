@@ -555,6 +555,7 @@ TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
         if (files->replaceWithEmptyFile("C:\\PLAIN.BIN", *files->identify("C:\\PLAIN.BIN")) !=
             FileError::PermissionDenied)
             ::_exit(14);
+        if (files->openUnnamed("C:\\PLAIN.KVB").error != FileError::PermissionDenied) ::_exit(15);
         ::_exit(0);
     }
     ASSERT_GT(child, 0);
@@ -562,7 +563,8 @@ TEST_F(HostFiles, FilesOnAReadOnlyMountAreViewedWriteProtected) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 read-only shown, 12 open, 13 writing, 14 replacing";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "11 read-only shown, 12 open, 13 writing, 14 replacing, 15 unnamed file";
 }
 
 }  // namespace

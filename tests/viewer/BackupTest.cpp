@@ -1,6 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +21,7 @@ namespace zephyra {
 namespace {
 
 using namespace testing_support;
+using scripted::namesIn;
 namespace fs = std::filesystem;
 
 std::string onDisk(const fs::path& path) {
@@ -21,17 +29,15 @@ std::string onDisk(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The names of the files in a host directory, sorted.
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 FaultInjector& faults(ProgramRun& run) {
     return run.host.files().faults();
+}
+
+// Another program puts a new file of its own under a name, in place of whatever is there.
+void putInPlace(const fs::path& path, std::string_view content) {
+    const fs::path made = path.parent_path() / "another-program.tmp";
+    std::ofstream(made, std::ios::binary) << content;
+    fs::rename(made, path);
 }
 
 // Loads C:\DATA.BIN (or the name given) and presses F1 and the answer to the backup question,
@@ -91,8 +97,120 @@ TEST(Backup, CopyIsByteIdentical) {
     }
 }
 
+// The data stretches of a host file, as the kernel reports them.
+std::vector<std::pair<off_t, off_t>> dataStretches(const fs::path& path) {
+    std::vector<std::pair<off_t, off_t>> stretches;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    for (off_t at = 0;;) {
+        const off_t start = ::lseek(fd, at, SEEK_DATA);
+        if (start < 0) break;
+        at = ::lseek(fd, start, SEEK_HOLE);
+        stretches.emplace_back(start, at);
+    }
+    ::close(fd);
+    return stretches;
+}
+
+std::string bytesAt(const fs::path& path, off_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    bytes.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, bytes.data(), count, offset))));
+    ::close(fd);
+    return bytes;
+}
+
+// A file of holes is copied as one: the backup holds the same bytes in the same stretches, takes
+// no more room than they do, and is made without reading the holes.
+TEST(Backup, SparseFileGivesASparseBackup) {
+    constexpr off_t gib = off_t{1} << 30;
+    const std::pair<off_t, std::string_view> written[] = {
+        {0, "start"}, {gib / 2 + 1, "middle"}, {gib - 4, "end!"}};
+    for (const bool endsInAHole : {false, true}) {
+        ProgramRun run;
+        const fs::path path = run.host.writeFile('C', "DATA.BIN", "");
+        fs::resize_file(path, static_cast<std::uintmax_t>(gib + (endsInAHole ? gib : 0)));
+        {
+            std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+            for (const auto& [at, text] : written) {
+                out.seekp(at);
+                out << text;
+            }
+        }
+        run.host.setCommandTail("C:\\DATA.BIN");
+        // Enter past the notice that the file is longer than the viewer handles, then the start.
+        run.host.keyboard.press(keycode::Enter)
+            .press(keycode::Enter)
+            .pressScan(scan::F1)
+            .press('y');
+        run.host.keyboard.checkpoint([&] {
+            expectEditOn(run, true);
+            EXPECT_TRUE(run.ctx().edit.backupDone);
+        });
+        run.runWholeScript();
+        const fs::path backup = run.host.driveRoot('C') / "DATA.KVB";
+        struct stat original {
+        }, copy{};
+        ASSERT_EQ(::stat(path.c_str(), &original), 0);
+        ASSERT_EQ(::stat(backup.c_str(), &copy), 0);
+        EXPECT_EQ(copy.st_size, original.st_size);
+        EXPECT_LE(copy.st_blocks, original.st_blocks);
+        EXPECT_LT(copy.st_blocks, 1024) << "no more than the data's blocks";
+        EXPECT_EQ(dataStretches(backup), dataStretches(path));
+        for (const auto& [start, end] : dataStretches(path))
+            EXPECT_TRUE(bytesAt(backup, start, static_cast<std::size_t>(end - start)) ==
+                        bytesAt(path, start, static_cast<std::size_t>(end - start)));
+        for (const auto& [at, text] : written)
+            EXPECT_EQ(bytesAt(backup, at, text.size()), text);
+    }
+}
+
+// The copy asks between its chunks whether the host wants the run to end; when it does, the
+// viewing ends as it would at a key wait (the read-only attribute given back, the file closed) and
+// the copy, never named, is gone: an earlier backup is left as it was.
+TEST(Backup, EndingSignalDuringTheCopyLeavesNoBackup) {
+    ProgramRun quiet;
+    loadAndAnswer(quiet, countingBytes(30000), 'y');
+    quiet.host.keyboard.checkpoint([&] {
+        expectEditOn(quiet, true);
+        EXPECT_GE(quiet.host.keyboard.endSignalChecks(), 6) << "once a chunk";
+    });
+    quiet.runWholeScript();
+
+    for (const int checks : {0, 3}) {
+        ProgramRun run;
+        const fs::path earlier = run.host.writeFile('C', "DATA.KVB", "earlier backup");
+        const fs::path path = run.host.writeFile('C', "DATA.BIN", countingBytes(30000));
+        ::chmod(path.c_str(), 0444);
+        run.host.setCommandTail("C:\\DATA.BIN");
+        run.host.keyboard.press('y')
+            .press(keycode::Enter)
+            .pressScan(scan::F1)
+            .checkpoint([&] { run.host.keyboard.endSignalAfterChecks(SIGTERM, checks); })
+            .press('y')
+            .checkpoint([&] { ADD_FAILURE() << "the copy went on to a key wait"; });
+        try {
+            run.run();
+            ADD_FAILURE() << "the run was not ended";
+        } catch (const HostSignal& signal) {
+            EXPECT_EQ(signal.signalNumber, SIGTERM);
+        }
+        EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                  (std::vector<std::string>{"DATA.BIN", "DATA.KVB"}));
+        EXPECT_EQ(onDisk(earlier), "earlier backup");
+        EXPECT_EQ(onDisk(path), countingBytes(30000));
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << "the attribute given back";
+        EXPECT_FALSE(run.ctx().viewing.viewedFile) << "the file closed";
+    }
+}
+
 // A failed step of the copy is done again after Enter, and the copy goes on from there.
 TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
+    const char* const notReady = "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE";
+    const char* const writeProtected =
+        "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE";
     struct Case {
         FileOp op;
         FileError kind;
@@ -100,16 +218,14 @@ TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
         const char* line1;
     };
     const Case cases[] = {
-        {FileOp::Open, FileError::NotReady, "KVB",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Write, FileError::PermissionDenied, "KVB",
-         "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Read, FileError::NotReady, "DATA.BIN",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Seek, FileError::NotReady, "KVB",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Flush, FileError::NotReady, "KVB",
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+        {FileOp::Open, FileError::NotReady, "KVB", notReady},
+        {FileOp::Write, FileError::PermissionDenied, "KVB", writeProtected},
+        {FileOp::Read, FileError::NotReady, "DATA.BIN", notReady},
+        {FileOp::Seek, FileError::NotReady, "KVB", notReady},
+        {FileOp::Flush, FileError::NotReady, "KVB", notReady},
+        {FileOp::Seek, FileError::NotReady, "DATA.BIN", notReady},
+        {FileOp::Rename, FileError::NotReady, "KVB", notReady},
+        {FileOp::Rename, FileError::PermissionDenied, "KVB", writeProtected},
     };
     const std::string content = countingBytes(12000);
     for (const Case& c : cases) {
@@ -138,183 +254,263 @@ TEST(Backup, FailedStepIsRetriedAndTheCopyGoesOn) {
     }
 }
 
-// An earlier backup that cannot be replaced is reported; once the user has put it right, Enter
-// replaces it.
-TEST(Backup, EarlierBackupPutRightIsReplacedOnRetry) {
-    ProgramRun run;
-    const fs::path old = run.host.writeFile('C', "DATA.KVB", "old backup");
-    fs::permissions(old, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    loadAndAnswer(run, "abc", 'y');
-    run.host.keyboard
-        .checkpoint([&] {
-            EXPECT_EQ(run.text(14, 8, 59),
-                      "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
-            EXPECT_EQ(onDisk(old), "old backup");
-            fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
-        })
-        .press(keycode::Enter)
-        .checkpoint([&] {
-            expectEditOn(run, true);
-            EXPECT_TRUE(run.ctx().edit.backupDone);
-            EXPECT_EQ(onDisk(old), "abc");
+// A read-only earlier backup is not replaced, as a read-only file is never deleted: the disk is
+// reported write-protected, before the copy and whenever it turns read-only during it, and once the
+// user has put it right Enter goes on.
+TEST(Backup, ReadOnlyEarlierBackupIsReplacedOnlyOnceWritable) {
+    for (const bool meanwhile : {false, true}) {
+        ProgramRun run;
+        const fs::path old = run.host.writeFile('C', "DATA.KVB", "old backup");
+        const auto lock = [&] { fs::permissions(old, fs::perms(0444)); };
+        if (!meanwhile) lock();
+        loadAndAnswer(run, countingBytes(12000), 'y', "DATA.BIN", [&] {
+            if (meanwhile) faults(run).actBefore(FileOp::Write, lock, "KVB");
         });
-    run.run();
+        run.host.keyboard
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(14, 8, 63),
+                          "DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
+                EXPECT_EQ(onDisk(old), "old backup");
+                EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                          (std::vector<std::string>{"DATA.BIN", "DATA.KVB"}));
+            })
+            .press(keycode::Enter)
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(14, 8, 20), "DISK WRITE PROTECTED") << "still read-only";
+                fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
+            })
+            .press(keycode::Enter)
+            .checkpoint([&] {
+                expectEditOn(run, true);
+                EXPECT_TRUE(run.ctx().edit.backupDone);
+                EXPECT_TRUE(onDisk(old) == countingBytes(12000));
+            });
+        run.run();
+    }
 }
 
-// A retry deletes only the earlier backup itself, never a file that took its name once it was
-// gone (a host name differing only in case).
-TEST(Backup, RetryNeverDeletesAFileThatTookTheBackupsName) {
+// Only the host file the backup's DOS name reaches is replaced, never another that differs from
+// it only in case.
+TEST(Backup, HostNameDifferingOnlyInCaseIsNeverTouched) {
     ProgramRun run;
     run.host.writeFile('C', "DATA.KVB", "old backup");
     const fs::path other = run.host.writeFile('C', "data.kvb", "someone else's");
     loadAndAnswer(run, "abc", 'y');
-    run.host.keyboard.press(keycode::Enter)
-        .checkpoint([&] {
-            EXPECT_EQ(run.text(14, 8, 16), "  DISK NOT READY");
-            EXPECT_EQ(onDisk(other), "someone else's");
-        })
-        .press(keycode::Esc)
-        .checkpoint([&] {
-            expectEditOn(run, false);
-            EXPECT_EQ(namesIn(run.host.driveRoot('C')),
-                      (std::vector<std::string>{"DATA.BIN", "data.kvb"}));
-            EXPECT_EQ(onDisk(other), "someone else's");
-        });
+    run.host.keyboard.checkpoint([&] {
+        expectEditOn(run, true);
+        EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                  (std::vector<std::string>{"DATA.BIN", "DATA.KVB", "data.kvb"}));
+        EXPECT_EQ(onDisk(run.host.driveRoot('C') / "DATA.KVB"), "abc");
+        EXPECT_EQ(onDisk(other), "someone else's");
+    });
     run.run();
 }
 
-// A backup given up, or stopped by a full disk, leaves no file of the backup's name.
-TEST(Backup, GivenUpCopyLeavesNoBackup) {
-    for (const bool full : {true, false}) {
-        ProgramRun run;
-        run.host.keyboard.checkpoint([&] {
-            if (full)
-                faults(run).shortWrite(100, "KVB");
-            else
-                faults(run).fail(FileOp::Write, FileError::NotReady, FaultInjector::Repeat::Once,
-                                 "KVB");
-        });
-        const fs::path path = loadAndAnswer(run, countingBytes(12000), 'Y');
-        run.host.keyboard
-            .checkpoint([&] {
-                if (full) {
-                    EXPECT_EQ(run.text(14, 8, 59),
-                              "  DISK FULL - CANNOT PROCEED - PRESS ANY KEY TO CANCEL EDIT");
-                    EXPECT_EQ(run.text(15, 8, 64), std::string(64, ' '));
-                }
-                EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "DATA.KVB"));
-            })
-            .press(full ? 'q' : keycode::Esc)
-            .checkpoint([&] {
-                expectEditOn(run, false);
-                EXPECT_FALSE(run.ctx().edit.backupDone);
-                EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"DATA.BIN"});
-                EXPECT_EQ(onDisk(path), countingBytes(12000));
-            });
-        run.run();
-    }
-}
-
-// The host ending the run while a copy failure waits for its key leaves no partial backup.
-TEST(Backup, CopyEndedByTheHostLeavesNoBackup) {
-    ProgramRun run;
-    run.host.keyboard.checkpoint([&] { faults(run).shortWrite(100, "KVB"); });
-    loadAndAnswer(run, countingBytes(12000), 'Y');
-    run.host.keyboard.checkpoint([&] {
-        EXPECT_TRUE(fs::exists(run.host.driveRoot('C') / "DATA.KVB"));
-        throw HostSignal{1};
-    });
-    EXPECT_THROW(run.run(), HostSignal);
-    EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"DATA.BIN"});
-}
-
-// A backup that would be the file itself, by its name or through a link, is never made.
-TEST(Backup, BackupThatWouldBeTheFileItselfIsNotMade) {
-    for (const bool link : {false, true}) {
-        for (const bool goOn : {true, false}) {
+// The copy has no name until it is whole: while a failure waits, and after the backup is given
+// up (a key after a full disk, Esc) or the host ends the run there, the directory holds what it
+// held before, an earlier backup included, and a file another program put under the backup's
+// name meanwhile is never deleted in its place.
+TEST(Backup, CopyGivenUpLeavesTheDirectoryAsItWas) {
+    enum class End { AfterFullDisk, Esc, HostSignal };
+    for (const End end : {End::AfterFullDisk, End::Esc, End::HostSignal}) {
+        for (const char* before : {"", "earlier backup", "another program's"}) {
+            const std::string label = std::to_string(static_cast<int>(end)) + " " + before;
             ProgramRun run;
-            const fs::path path = link ? run.host.writeFile('C', "DATA", "abc")
-                                       : run.host.writeFile('C', "DATA.KVB", "abc");
-            if (link) fs::create_symlink(path, run.host.driveRoot('C') / "DATA.KVB");
-            run.host.setCommandTail(link ? "C:\\DATA" : "C:\\DATA.KVB");
-            run.host.keyboard.press(keycode::Enter)
-                .pressScan(scan::F1)
-                .checkpoint([&] { run.host.speaker.tones.clear(); })
-                .press('y')
-                .checkpoint([&] {
-                    EXPECT_EQ(run.text(14, 18, 51),
-                              "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME");
-                    EXPECT_EQ(run.text(15, 21, 45),
-                              "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL");
-                    EXPECT_EQ(run.text(13, 16, 1), "╔");
-                    EXPECT_EQ(run.text(16, 70, 1), "╝");
-                    EXPECT_EQ(run.host.speaker.tones, (std::vector<scripted::Tone>{{600, 27}}));
-                })
-                .press('y')
-                .press(goOn ? keycode::Enter : keycode::Esc)
-                .checkpoint([&] {
-                    expectEditOn(run, goOn);
-                    EXPECT_FALSE(run.ctx().edit.backupDone);
-                    EXPECT_EQ(onDisk(path), "abc");
-                    const std::vector<std::string> names =
-                        link ? std::vector<std::string>{"DATA", "DATA.KVB"}
-                             : std::vector<std::string>{"DATA.KVB"};
-                    EXPECT_EQ(namesIn(run.host.driveRoot('C')), names);
-                });
-            run.run();
+            const fs::path root = run.host.driveRoot('C');
+            const bool earlier = std::string(before) == "earlier backup";
+            const bool intruder = std::string(before) == "another program's";
+            if (earlier) run.host.writeFile('C', "DATA.KVB", before);
+            const fs::path path = loadAndAnswer(run, countingBytes(12000), 'Y', "DATA.BIN", [&] {
+                if (intruder)
+                    faults(run).actBefore(
+                        FileOp::Write, [&] { putInPlace(root / "DATA.KVB", before); }, "KVB");
+                if (end == End::AfterFullDisk)
+                    faults(run).shortWrite(100, "KVB");
+                else
+                    faults(run).fail(FileOp::Write, FileError::NotReady,
+                                     FaultInjector::Repeat::Once, "KVB");
+            });
+            const std::vector<std::string> names =
+                *before != '\0' ? std::vector<std::string>{"DATA.BIN", "DATA.KVB"}
+                                : std::vector<std::string>{"DATA.BIN"};
+            const auto unchanged = [&] {
+                EXPECT_EQ(namesIn(root), names) << label;
+                if (*before != '\0') {
+                    EXPECT_EQ(onDisk(root / "DATA.KVB"), before) << label;
+                }
+                EXPECT_EQ(onDisk(path), countingBytes(12000)) << label;
+            };
+            run.host.keyboard.checkpoint([&] {
+                EXPECT_EQ(run.text(14, 8, 16),
+                          end == End::AfterFullDisk ? "  DISK FULL - CA" : "  DISK NOT READY")
+                    << label;
+                unchanged();
+                if (end == End::HostSignal) throw HostSignal{15};
+            });
+            run.host.keyboard.press(end == End::AfterFullDisk ? 'q' : keycode::Esc).checkpoint([&] {
+                expectEditOn(run, false, label);
+                EXPECT_FALSE(run.ctx().edit.backupDone);
+            });
+            if (end == End::HostSignal) {
+                EXPECT_THROW(run.run(), HostSignal);
+            } else {
+                run.runWholeScript();
+            }
+            unchanged();
         }
     }
 }
 
-// N: a probe file is made and deleted beside the file, and never at the cost of a file that was
-// there already.
-TEST(Backup, WriteProbeLeavesEveryFileAsItWas) {
-    for (const bool taken : {false, true}) {
-        ProgramRun run;
-        if (taken) run.host.writeFile('C', "SUB/$$$$$$$$.$$$", "someone's");
-        const fs::path path = loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN");
-        run.host.keyboard.checkpoint([&] {
-            expectEditOn(run, true);
-            EXPECT_FALSE(run.ctx().edit.backupDone);
-            EXPECT_EQ(namesIn(path.parent_path()),
-                      taken ? (std::vector<std::string>{"$$$$$$$$.$$$", "DATA.BIN"})
-                            : std::vector<std::string>{"DATA.BIN"});
-            if (taken) {
-                EXPECT_EQ(onDisk(path.parent_path() / "$$$$$$$$.$$$"), "someone's");
+// A name no file can replace (a directory, a pipe, a link that leads out of the drive or nowhere)
+// never takes a backup: the backup cannot be made, said before the copy or when the name was taken
+// during it; Enter goes on to edit without one once the file is known to take writes, Esc leaves
+// edit mode off. Nothing there is touched.
+TEST(Backup, NameNoFileCanTakeGetsNoBackup) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> names = {
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }},
+        {"link out of the drive",
+         [](const fs::path& p) { fs::create_symlink(p.parent_path().parent_path(), p); }},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+    };
+    for (const auto& [what, put] : names) {
+        for (const bool meanwhile : {false, true}) {
+            for (const bool goOn : {true, false}) {
+                const std::string label = std::string(what) +
+                                          (meanwhile ? " during the copy" : "") +
+                                          (goOn ? "" : " Esc");
+                ProgramRun run;
+                const fs::path backup = run.host.driveRoot('C') / "DATA.KVB";
+                if (!meanwhile) put(backup);
+                const fs::path path =
+                    loadAndAnswer(run, countingBytes(12000), 'y', "DATA.BIN", [&] {
+                        run.host.speaker.tones.clear();
+                        if (meanwhile) faults(run).actBefore(FileOp::Rename, [&] { put(backup); });
+                    });
+                run.host.keyboard
+                    .checkpoint([&] {
+                        EXPECT_EQ(run.text(14, 18, 51),
+                                  "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME")
+                            << label;
+                        EXPECT_EQ(run.host.speaker.tones, (std::vector<scripted::Tone>{{600, 27}}));
+                        EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                                  (std::vector<std::string>{"DATA.BIN", "DATA.KVB"}));
+                    })
+                    .press(goOn ? keycode::Enter : keycode::Esc)
+                    .press('Q')
+                    .checkpoint([&] {
+                        expectEditOn(run, goOn, label);
+                        EXPECT_FALSE(run.ctx().edit.backupDone) << label;
+                        EXPECT_EQ(onDisk(path)[0], goOn ? 'Q' : '\0') << label;
+                        EXPECT_EQ(namesIn(run.host.driveRoot('C')),
+                                  (std::vector<std::string>{"DATA.BIN", "DATA.KVB"}))
+                            << label;
+                        EXPECT_TRUE(fs::is_symlink(backup) || fs::is_directory(backup) ||
+                                    fs::is_fifo(backup))
+                            << label;
+                    });
+                run.runWholeScript();
             }
-            EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"SUB"});
-        });
-        run.run();
+        }
     }
 }
 
-// A write-protected disk is reported before any byte can be typed; Esc leaves edit mode off and
-// the file untouched, Enter tries again.
-TEST(Backup, WriteProbeFailureIsReportedBeforeEditing) {
-    struct Case {
-        FileOp op;
-        FileError kind;
-        const char* line1;
-    };
-    const Case cases[] = {
-        {FileOp::Open, FileError::PermissionDenied,
+// Editing a KVB file itself: its backup would have its own name, so none is made.
+TEST(Backup, BackupUnderTheFilesOwnNameIsNotMade) {
+    for (const bool goOn : {true, false}) {
+        ProgramRun run;
+        const fs::path path = run.host.writeFile('C', "DATA.KVB", "abc");
+        run.host.setCommandTail("C:\\DATA.KVB");
+        run.host.keyboard.press(keycode::Enter)
+            .pressScan(scan::F1)
+            .checkpoint([&] { run.host.speaker.tones.clear(); })
+            .press('y')
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(14, 18, 51),
+                          "UNABLE TO BACKUP FILE - BACKUP WOULD HAVE SAME NAME");
+                EXPECT_EQ(run.text(15, 21, 45), "PRESS ◄─┘ TO CONTINUE EDIT OR 'Esc' TO CANCEL");
+                EXPECT_EQ(run.text(13, 16, 1), "╔");
+                EXPECT_EQ(run.text(16, 70, 1), "╝");
+                EXPECT_EQ(run.host.speaker.tones, (std::vector<scripted::Tone>{{600, 27}}));
+            })
+            .press('y')
+            .press(goOn ? keycode::Enter : keycode::Esc)
+            .checkpoint([&] {
+                expectEditOn(run, goOn);
+                EXPECT_FALSE(run.ctx().edit.backupDone);
+                EXPECT_EQ(onDisk(path), "abc");
+                EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"DATA.KVB"});
+            });
+        run.runWholeScript();
+    }
+}
+
+// A NAME.KVB that is a second name of the file (a symbolic or a hard link) is a name like any
+// other: the backup takes it, and the file keeps its bytes under its own name.
+TEST(Backup, LinkToTheFileUnderTheBackupsNameIsReplacedByTheBackup) {
+    for (const bool hard : {false, true}) {
+        ProgramRun run;
+        const fs::path path = run.host.writeFile('C', "DATA", "abc");
+        const fs::path backup = run.host.driveRoot('C') / "DATA.KVB";
+        if (hard)
+            fs::create_hard_link(path, backup);
+        else
+            fs::create_symlink("DATA", backup);
+        run.host.setCommandTail("C:\\DATA");
+        run.host.keyboard.press(keycode::Enter)
+            .pressScan(scan::F1)
+            .press('y')
+            .press('Q')
+            .checkpoint([&] {
+                expectEditOn(run, true);
+                EXPECT_TRUE(run.ctx().edit.backupDone);
+                EXPECT_EQ(onDisk(path), "Qbc");
+                EXPECT_FALSE(fs::is_symlink(backup));
+                EXPECT_EQ(onDisk(backup), "abc");
+                EXPECT_EQ(fs::hard_link_count(path), 1u);
+            });
+        run.runWholeScript();
+    }
+}
+
+// N asks the file itself: nothing is made beside it, so a file named $$$$$$$$.$$$ there is
+// never touched and a directory where no new file could be made does not stand in the way.
+TEST(Backup, WriteTestMakesNoFile) {
+    ProgramRun run;
+    const fs::path taken = run.host.writeFile('C', "SUB/$$$$$$$$.$$$", "someone's");
+    loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN", [&] {
+        faults(run).fail(FileOp::Open, FileError::DiskFull, FaultInjector::Repeat::UntilCleared,
+                         "$");
+    });
+    run.host.keyboard.press('Q').checkpoint([&] {
+        expectEditOn(run, true);
+        EXPECT_FALSE(run.ctx().edit.backupDone);
+        EXPECT_EQ(namesIn(taken.parent_path()),
+                  (std::vector<std::string>{"$$$$$$$$.$$$", "DATA.BIN"}));
+        EXPECT_EQ(onDisk(taken), "someone's");
+        EXPECT_EQ(onDisk(taken.parent_path() / "DATA.BIN"), "Qbc");
+        EXPECT_EQ(namesIn(run.host.driveRoot('C')), std::vector<std::string>{"SUB"});
+    });
+    run.runWholeScript();
+}
+
+// A file that does not take writes is reported before any byte can be typed, with the disk's
+// messages; Esc leaves edit mode off and the file untouched, Enter tries again.
+TEST(Backup, WriteTestFailureIsReportedBeforeEditing) {
+    const std::pair<FileError, const char*> cases[] = {
+        {FileError::PermissionDenied,
          " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Open, FileError::NotReady,
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
-        {FileOp::Delete, FileError::NotReady,
-         "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
+        {FileError::NotReady, "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
     };
-    for (const Case& c : cases) {
+    for (const auto& [kind, line1] : cases) {
         for (const bool retry : {true, false}) {
             ProgramRun run;
-            run.host.keyboard.checkpoint([&] {
-                faults(run).fail(c.op, c.kind, FaultInjector::Repeat::Once, "SUB\\$$$$$$$$.$$$");
+            const fs::path path = loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN", [&] {
+                faults(run).fail(FileOp::Open, kind, FaultInjector::Repeat::Once, "SUB\\DATA.BIN");
             });
-            const fs::path path = loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN");
             run.host.keyboard
                 .checkpoint([&] {
-                    EXPECT_EQ(run.text(12, 7, 65).rfind(c.line1, 0), 0u) << run.text(12, 7, 65);
+                    EXPECT_EQ(run.text(12, 7, 65).rfind(line1, 0), 0u) << run.text(12, 7, 65);
                     EXPECT_EQ(run.text(13, 7, 43),
                               std::string(20, ' ') + "(PRESS 'Esc' TO CANCEL)");
                     EXPECT_EQ(run.text(11, 6, 1), "╔");
@@ -328,9 +524,48 @@ TEST(Backup, WriteProbeFailureIsReportedBeforeEditing) {
                     EXPECT_EQ(onDisk(path), retry ? "Qbc" : "abc");
                     EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"DATA.BIN"});
                 });
-            run.run();
+            run.runWholeScript();
         }
     }
+}
+
+// On a disk with no room for one more file, N lets the file be edited where it takes writes, and
+// only the backup, which needs a new file, is refused.
+TEST(Backup, WriteTestPassesWhereNoNewFileFits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    ProgramRun run;
+    const fs::path root = run.host.driveRoot('C');
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A drive of the child's own, gone with it, whose root and one file take all its inodes.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", root.c_str(), "tmpfs", 0, "nr_inodes=2") != 0)
+            ::_exit(77);
+        int failed = 0;
+        const fs::path path = loadAndAnswer(run, "abc", 'y');
+        run.host.keyboard
+            .checkpoint([&] {
+                if (run.text(14, 8, 16) != "  DISK FULL - CA") failed |= 1;
+            })
+            .press('q')
+            .pressScan(scan::F1)
+            .press('n')
+            .press('Q')
+            .checkpoint([&] {
+                if (!run.ctx().edit.editOn || run.ctx().edit.backupDone) failed |= 2;
+            });
+        run.run();
+        if (onDisk(path) != "Qbc" || namesIn(root) != std::vector<std::string>{"DATA.BIN"})
+            failed |= 4;
+        ::_exit(failed);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 the backup not refused, 2 edit mode, 4 the files";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/disk/DosNames.h"
+#include "platform/disk/UnnamedFile.h"
 
 namespace zephyra {
 
@@ -297,6 +298,30 @@ FileError kindOf(const Resolved& r) {
     return kindOf(r.error, Access::Reading);
 }
 
+// Puts a directory's entries on the disk.
+FileError flushDirectory(const fs::path& dir) {
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return kindOf(errno, Access::Reading);
+    // A directory on a file system that cannot flush it has nothing more to give.
+    const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS;
+    const int error = errno;
+    ::close(dirFd);
+    return flushed ? FileError::None : kindOf(error, Access::Writing);
+}
+
+// Why the name r stands for cannot be given to a new file in place of what it reaches, if it
+// cannot: only an ordinary file, or a link inside the drive to one, is replaced, and never a
+// read-only one, nor a hidden entry, which deleting does not see either.
+FileError namingRefusal(const Resolved& r) {
+    if (!r.host) return dosNames::isValid(r.last) ? FileError::None : FileError::AccessError;
+    if (r.host->front() == '.') return FileError::FileExists;
+    const std::optional<EntryInfo> info = inspect(r);
+    if (!info) return FileError::None;  // gone since the name was looked up
+    if (isDirectory(*info) || isSystem(*info)) return FileError::FileExists;
+    if (isLocked(*info)) return FileError::PermissionDenied;
+    return FileError::None;
+}
+
 // A directory that cannot be read, as a search or an attribute change reports it.
 template <class Status>
 Status unreadableStatus(int error) {
@@ -343,8 +368,8 @@ HostFileSystem::HostFileSystem(DriveMap drives, ReadOnlyCrashHooks crashHooks)
     : drives_(std::move(drives)), crashHooks_(crashHooks) {}
 
 HostFileSystem::~HostFileSystem() {
-    for (const auto& [handle, file] : files_)
-        ::close(file.fd);
+    for (auto& [handle, file] : files_)
+        release(file);
     for (const auto& [id, mode] : clearedModes_)
         disarm(id);
 }
@@ -626,7 +651,7 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, OpenMode mode
         writable = false;
     }
     if (o.fd < 0) return {0, o.error != 0 ? kindOf(o.error, access) : FileError::AccessError};
-    return {addOpenFile(OpenFile{o.fd, r.dir, path, writable}), FileError::None};
+    return {addOpenFile(OpenFile{o.fd, r.dir, path, writable, {}}), FileError::None};
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view name, const FileIdentity& expected) {
@@ -644,7 +669,7 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view name, const FileIde
         ::close(o.fd);
         return {0, FileError::NotFound};
     }
-    return {addOpenFile(OpenFile{o.fd, r.dir, path, false}), FileError::None};
+    return {addOpenFile(OpenFile{o.fd, r.dir, path, false, {}}), FileError::None};
 }
 
 FileHandle HostFileSystem::addOpenFile(OpenFile file) {
@@ -740,20 +765,19 @@ FileError HostFileSystem::flush(FileHandle file) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
     if (::fsync(f->fd) != 0) return kindOf(errno, Access::Writing);
-    const int dirFd = ::open(f->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return kindOf(errno, Access::Reading);
-    // A directory on a file system that cannot flush it has nothing more to give.
-    const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS;
-    const int error = errno;
-    ::close(dirFd);
-    return flushed ? FileError::None : kindOf(error, Access::Writing);
+    return flushDirectory(f->dir);
 }
 
 void HostFileSystem::close(FileHandle file) {
     const auto found = files_.find(file);
     if (found == files_.end()) return;
-    ::close(found->second.fd);
+    release(found->second);
     files_.erase(found);
+}
+
+void HostFileSystem::release(OpenFile& file) {
+    if (file.unnamed) unnamedFiles::forget(file.fd, file.unnamed->ownName);
+    ::close(file.fd);
 }
 
 std::optional<FileIdentity> HostFileSystem::identify(std::string_view name) {
@@ -769,6 +793,69 @@ std::optional<FileIdentity> HostFileSystem::identify(FileHandle file) {
     struct stat st {};
     if (f == nullptr || ::fstat(f->fd, &st) != 0) return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino};
+}
+
+FileResult<FileHandle> HostFileSystem::openUnnamed(std::string_view name) {
+    const Resolved r = resolve(drives_, name);
+    if (r.fault != PathFault::None) return {0, kindOf(r)};
+    if (r.last.empty()) return {0, FileError::AccessError};
+    if (const FileError refused = namingRefusal(r); refused != FileError::None) return {0, refused};
+    const unnamedFiles::Made made = unnamedFiles::create(r.dir, unnamedFiles::Way::Unnamed);
+    if (made.fd < 0) return {0, writeRefusal(made.error)};
+    return {
+        addOpenFile(OpenFile{made.fd, r.dir, {}, true, Unnamed{std::string(name), made.ownName}}),
+        FileError::None};
+}
+
+FileError HostFileSystem::nameFile(FileHandle file) {
+    const auto found = files_.find(file);
+    if (found == files_.end() || !found->second.unnamed) return FileError::NotReady;
+    OpenFile& f = found->second;
+    // Looked at again just before: a name that something took meanwhile is looked at anew.
+    for (int attempt = 0;; ++attempt) {
+        const Resolved r = resolve(drives_, f.unnamed->dosName);
+        if (r.fault != PathFault::None) return kindOf(r);
+        if (r.last.empty()) return FileError::AccessError;
+        if (const FileError refused = namingRefusal(r); refused != FileError::None) return refused;
+        const fs::path target = r.dir / (r.host ? *r.host : r.last);
+        const int error =
+            unnamedFiles::giveName(f.fd, f.unnamed->ownName, target, r.host.has_value());
+        if (error == EEXIST && attempt < 3) continue;
+        if (error != 0) return writeRefusal(error);
+        f.dir = r.dir;
+        f.path = target;
+        f.unnamed.reset();
+        return flushDirectory(r.dir);
+    }
+}
+
+FileResult<DataRange> HostFileSystem::dataFrom(FileHandle file, std::uint64_t offset) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return {{}, FileError::NotReady};
+    struct stat st {};
+    if (::fstat(f->fd, &st) != 0) return {{}, kindOf(errno, Access::Reading)};
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    if (offset >= length) return {{length, length}, FileError::None};
+    const off_t start = ::lseek(f->fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (start < 0) {
+        // Nothing but a hole up to the end.
+        if (errno == ENXIO) return {{length, length}, FileError::None};
+        return {{}, kindOf(errno, Access::Reading)};
+    }
+    const off_t end = ::lseek(f->fd, start, SEEK_HOLE);
+    if (end < 0) return {{}, kindOf(errno, Access::Reading)};
+    return {{static_cast<std::uint64_t>(start), std::min(static_cast<std::uint64_t>(end), length)},
+            FileError::None};
+}
+
+FileError HostFileSystem::setLength(FileHandle file, std::uint64_t length) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return FileError::NotReady;
+    if (!f->writable) return FileError::PermissionDenied;
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return FileError::DiskFull;
+    if (::ftruncate(f->fd, static_cast<off_t>(length)) != 0) return kindOf(errno, Access::Writing);
+    return FileError::None;
 }
 
 }  // namespace zephyra

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,7 +55,18 @@ class HostFileSystem final : public FileSystem {
     std::optional<FileIdentity> identify(std::string_view name) override;
     std::optional<FileIdentity> identify(FileHandle file) override;
 
+    FileResult<FileHandle> openUnnamed(std::string_view name) override;
+    FileError nameFile(FileHandle file) override;
+    FileResult<DataRange> dataFrom(FileHandle file, std::uint64_t offset) override;
+    FileError setLength(FileHandle file, std::uint64_t length) override;
+
   private:
+    // A file from openUnnamed that has no DOS name yet.
+    struct Unnamed {
+        std::string dosName;  // the name it is made for
+        // Where the file system makes no file without a name: the hidden one it has meanwhile.
+        std::optional<std::filesystem::path> ownName;
+    };
     struct OpenFile {
         int fd;
         std::filesystem::path dir;   // the host directory that holds it, flushed with it
@@ -62,6 +74,7 @@ class HostFileSystem final : public FileSystem {
         // Opened for reading only (asked so, or because the host refused writing): every write
         // fails as on a write-protected disk until allowWriting succeeds.
         bool writable = false;
+        std::optional<Unnamed> unnamed;
     };
     struct FileId {
         std::uint64_t device, inode;
@@ -80,6 +93,8 @@ class HostFileSystem final : public FileSystem {
     DosError changeAttributes(int fd, FileId id, std::uint32_t permissions, int attributes);
     FindStatus nextSearchEntry(DirEntry& entry);
     void disarm(FileId id) const;
+    // Closes the descriptor of an open file, taking away the name of its own an unnamed one has.
+    static void release(OpenFile& file);
 
     DriveMap drives_;
     ReadOnlyCrashHooks crashHooks_;

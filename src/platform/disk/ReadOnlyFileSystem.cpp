@@ -80,4 +80,21 @@ std::optional<FileIdentity> ReadOnlyFileSystem::identify(FileHandle file) {
     return inner_->identify(file);
 }
 
+FileResult<FileHandle> ReadOnlyFileSystem::openUnnamed(std::string_view) {
+    return {0, FileError::PermissionDenied};
+}
+
+// No file here was made by openUnnamed, so there is none to name.
+FileError ReadOnlyFileSystem::nameFile(FileHandle) {
+    return FileError::PermissionDenied;
+}
+
+FileResult<DataRange> ReadOnlyFileSystem::dataFrom(FileHandle file, std::uint64_t offset) {
+    return inner_->dataFrom(file, offset);
+}
+
+FileError ReadOnlyFileSystem::setLength(FileHandle, std::uint64_t) {
+    return FileError::PermissionDenied;
+}
+
 }  // namespace zephyra

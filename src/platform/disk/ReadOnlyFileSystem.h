@@ -38,6 +38,11 @@ class ReadOnlyFileSystem final : public FileSystem {
     std::optional<FileIdentity> identify(std::string_view name) override;
     std::optional<FileIdentity> identify(FileHandle file) override;
 
+    FileResult<FileHandle> openUnnamed(std::string_view name) override;
+    FileError nameFile(FileHandle file) override;
+    FileResult<DataRange> dataFrom(FileHandle file, std::uint64_t offset) override;
+    FileError setLength(FileHandle file, std::uint64_t length) override;
+
   private:
     std::unique_ptr<FileSystem> inner_;
 };

@@ -47,9 +47,14 @@ void FaultInjector::shortWrite(std::size_t bytesWritten, std::string nameContain
     shortWrite_ = ShortWrite{bytesWritten, std::move(nameContains)};
 }
 
+void FaultInjector::actBefore(FileOp op, std::function<void()> action, std::string nameContains) {
+    actions_.push_back({op, std::move(action), std::move(nameContains)});
+}
+
 void FaultInjector::clear() {
     faults_.clear();
     shortWrite_.reset();
+    actions_.clear();
 }
 
 bool FaultInjector::pending(FileOp op) const {
@@ -57,6 +62,14 @@ bool FaultInjector::pending(FileOp op) const {
 }
 
 std::optional<FileError> FaultInjector::take(FileOp op, std::string_view name) {
+    const auto act = std::find_if(actions_.begin(), actions_.end(), [&](const Action& a) {
+        return a.op == op && nameFits(name, a.nameContains);
+    });
+    if (act != actions_.end()) {
+        const std::function<void()> action = std::move(act->action);
+        actions_.erase(act);
+        action();
+    }
     const auto fault = std::find_if(faults_.begin(), faults_.end(), [&](const Fault& f) {
         return f.op == op && nameFits(name, f.nameContains);
     });
@@ -197,6 +210,26 @@ std::optional<FileIdentity> FaultInjectingFileSystem::identify(std::string_view 
 
 std::optional<FileIdentity> FaultInjectingFileSystem::identify(FileHandle file) {
     return inner_->identify(file);
+}
+
+FileResult<FileHandle> FaultInjectingFileSystem::openUnnamed(std::string_view name) {
+    if (auto fault = faults_.take(FileOp::Open, name)) return {0, *fault};
+    return opened(name, inner_->openUnnamed(name), true);
+}
+
+FileError FaultInjectingFileSystem::nameFile(FileHandle file) {
+    if (auto fault = take(FileOp::Rename, file)) return *fault;
+    return inner_->nameFile(file);
+}
+
+FileResult<DataRange> FaultInjectingFileSystem::dataFrom(FileHandle file, std::uint64_t offset) {
+    if (auto fault = take(FileOp::Seek, file)) return {{}, *fault};
+    return inner_->dataFrom(file, offset);
+}
+
+FileError FaultInjectingFileSystem::setLength(FileHandle file, std::uint64_t length) {
+    if (auto fault = take(FileOp::Write, file)) return *fault;
+    return inner_->setLength(file, length);
 }
 
 }  // namespace zephyra

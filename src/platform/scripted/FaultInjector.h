@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,8 +15,9 @@
 namespace zephyra {
 
 // The file operations a test can make fail.
-enum class FileOp { Open, Read, Write, Delete, DirRead, SetAttr, Length, Seek, Flush };
-inline constexpr std::size_t fileOpCount = 9;
+// Rename is the naming of a file made without a name.
+enum class FileOp { Open, Read, Write, Delete, DirRead, SetAttr, Length, Seek, Flush, Rename };
+inline constexpr std::size_t fileOpCount = 10;
 
 // Armed by tests to make the file system fail on purpose, so that every error window can be
 // reached without a broken disk.
@@ -29,6 +31,10 @@ class FaultInjector {
               std::string nameContains = {});
     // The next write writes only the first bytesWritten bytes of its buffer and reports DiskFull.
     void shortWrite(std::size_t bytesWritten, std::string nameContains = {});
+    // Another program acting at a given moment: action runs once, just before the next call of
+    // op (on a DOS name containing nameContains, when given) is carried out or failed.
+    void actBefore(FileOp op, std::function<void()> action, std::string nameContains = {});
+    // Takes back every fault, short write and action armed.
     void clear();
     // Whether a fault for op is still waiting to be taken: a test's way to see that the program
     // did (or did not) reach an operation.
@@ -53,7 +59,13 @@ class FaultInjector {
         std::size_t bytes;
         std::string nameContains;
     };
+    struct Action {
+        FileOp op;
+        std::function<void()> action;
+        std::string nameContains;
+    };
     std::vector<Fault> faults_;
+    std::vector<Action> actions_;
     std::optional<ShortWrite> shortWrite_;
     std::array<int, fileOpCount> taken_{};
 };
@@ -86,6 +98,13 @@ class FaultInjectingFileSystem final : public FileSystem {
 
     std::optional<FileIdentity> identify(std::string_view name) override;
     std::optional<FileIdentity> identify(FileHandle file) override;
+
+    // Open faults fail the unnamed file's making, Rename faults its naming; dataFrom takes Seek
+    // faults and setLength Write faults.
+    FileResult<FileHandle> openUnnamed(std::string_view name) override;
+    FileError nameFile(FileHandle file) override;
+    FileResult<DataRange> dataFrom(FileHandle file, std::uint64_t offset) override;
+    FileError setLength(FileHandle file, std::uint64_t length) override;
 
   private:
     struct OpenFile {

@@ -194,6 +194,14 @@ void writeFileBornAfter(const std::filesystem::path& path, std::string_view cont
     throw std::runtime_error("the host's birth times never move on");
 }
 
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string screenText(const VideoMemory& cells, int row, int column, int length) {
     std::string codes;
     for (int i = 0; i < length; ++i)

@@ -204,6 +204,9 @@ class ScriptedPlatform {
 void writeFileBornAfter(const std::filesystem::path& path, std::string_view content,
                         const std::vector<std::filesystem::path>& earlier);
 
+// The names in a host directory, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& dir);
+
 // Reading the screen back.
 std::string screenText(const VideoMemory& cells, int row, int column, int length);  // UTF-8
 std::string screenRow(const VideoMemory& cells, int row);
