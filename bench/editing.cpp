@@ -117,6 +117,9 @@ class CountingFiles final : public FileSystem {
         return inner_.identify(name);
     }
     std::optional<FileIdentity> identify(FileHandle file) override { return inner_.identify(file); }
+    FileError truncate(FileHandle file, std::uint64_t length) override {
+        return inner_.truncate(file, length);
+    }
 
   private:
     FileSystem& inner_;

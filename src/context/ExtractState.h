@@ -16,6 +16,8 @@ struct ExtractState {
     bool targetOpen = false;
     std::optional<FileHandle> target;  // open while targetOpen
     long long targetEnd = 0;           // where the next block is written
+    // A write of the block at targetEnd failed, and may have left part of it there.
+    bool partialBlock = false;
     long long extractTotal = 0;
     long long rangeBegin = 0;
     long long rangeEnd = 0;

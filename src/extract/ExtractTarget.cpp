@@ -246,15 +246,17 @@ Settled chooseTarget(Context& ctx) {
     }
 }
 
+void closeTarget(Context& ctx) {
+    ExtractState& extract = ctx.extract;
+    if (extract.target) ctx.platform.files.close(*extract.target);
+    extract.target.reset();
+    extract.targetOpen = false;
+}
+
 void endExtraction(Context& ctx) {
     ExtractState& extract = ctx.extract;
-    if (extract.targetOpen) {
-        ctx.platform.files.close(*extract.target);
-        extract.target.reset();
-        extract.targetOpen = false;
-    } else {
-        showFileLine(ctx, extract.savedName);
-    }
+    if (!extract.targetOpen) showFileLine(ctx, extract.savedName);
+    closeTarget(ctx);
     ctx.screen.closeAllWindows();
     ctx.names.fileName = extract.savedName;
 }
@@ -274,12 +276,19 @@ void showFileLine(Context& ctx, std::string_view name) {
 void extractByteRange(Context& ctx) {
     const std::string& name = ctx.names.fileName;
     ctx.extract.savedName = name.substr(0, name.find(' '));
-    for (;;) {
-        const Settled settled = chooseTarget(ctx);
-        if (settled == Settled::Restart) continue;
-        if (settled == Settled::HandOver) copyRanges(ctx);
-        endExtraction(ctx);
-        return;
+    try {
+        for (;;) {
+            const Settled settled = chooseTarget(ctx);
+            if (settled == Settled::Restart) continue;
+            if (settled == Settled::HandOver) copyRanges(ctx);
+            endExtraction(ctx);
+            return;
+        }
+    } catch (...) {
+        // An ending signal: the target holds what the total counts, and is let go.
+        cutPartialBlock(ctx, false);
+        closeTarget(ctx);
+        throw;
     }
 }
 

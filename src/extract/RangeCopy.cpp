@@ -236,6 +236,27 @@ FileError flushTarget(Context& ctx) {
                                                              : FileError::PathNotFound;
 }
 
+}  // namespace
+
+void cutPartialBlock(Context& ctx, bool askRetry) {
+    ExtractState& extract = ctx.extract;
+    if (!extract.partialBlock || !extract.target) return;
+    FileSystem& files = ctx.platform.files;
+    const auto cut = [&] {
+        const FileError error =
+            files.truncate(*extract.target, static_cast<std::uint64_t>(extract.targetEnd));
+        if (error == FileError::None) extract.partialBlock = false;
+        return error;
+    };
+    if (askRetry) {
+        retryUntilDone([&](FileError) { return retryCopy(ctx); }, cut);
+    } else {
+        cut();
+    }
+}
+
+namespace {
+
 // Appends the range to the target block by block. A block is always written from where the
 // target ended before it, so that a retry after a write that stored only part of it writes that
 // part over itself instead of after it. False when the user gave the copy up.
@@ -278,10 +299,14 @@ bool copyRange(Context& ctx) {
                 targetPositioned = true;
             }
             const FileError error = files.write(*extract.target, std::span(buffer).first(got));
+            extract.partialBlock = error != FileError::None;
             if (error != FileError::None) targetPositioned = false;
             return error;
         });
-        if (!written) return false;
+        if (!written) {
+            cutPartialBlock(ctx, true);
+            return false;
+        }
         const auto copied = static_cast<long long>(got);
         extract.targetEnd += copied;
         extract.extractTotal += copied;

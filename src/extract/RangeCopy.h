@@ -9,4 +9,9 @@ struct Context;
 // end of the extraction to close.
 void copyRanges(Context& ctx);
 
+// The target is cut back to where the block that failed began, so that it holds exactly the bytes
+// the total counts, whatever the earlier content. With askRetry a failure shows the copy's
+// window, and Enter tries again; without it (no window can be shown) it is tried once.
+void cutPartialBlock(Context& ctx, bool askRetry);
+
 }  // namespace zephyra

@@ -119,6 +119,10 @@ class FileSystem {
     // The host file a name reaches now (symbolic links followed), or nothing when it reaches none.
     virtual std::optional<FileIdentity> identify(std::string_view name) = 0;
     virtual std::optional<FileIdentity> identify(FileHandle file) = 0;
+
+    // For the extract target.
+    // Cuts an open file back to length bytes: the part of a block that a failed write left there.
+    virtual FileError truncate(FileHandle file, std::uint64_t length) = 0;
 };
 
 }  // namespace zephyra

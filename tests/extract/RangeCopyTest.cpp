@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "extract/ExtractFixture.h"
+#include "platform/HostSignal.h"
 #include "platform/scripted/FaultInjector.h"
 
 namespace zephyra {
@@ -302,6 +303,58 @@ TEST(RangeCopy, PartOfABlockWrittenOnAFullDiskIsNotWrittenTwice) {
         EXPECT_EQ(hostBytes(run.host.driveRoot('C') / "OUT.BIN"), bytes + bytes.substr(0, 10));
     });
     run.runWholeScript();
+}
+
+// A write that stored part of its block on a full disk, given up with Esc or cut short by an
+// ending signal at the window, leaves the target holding what it held before plus exactly the
+// bytes the total counts.
+TEST(RangeCopy, PartOfABlockGivenUpIsNotLeftInTheTarget) {
+    struct Case {
+        const char* name;
+        std::string before;  // the target's bytes before the extraction; appended to
+        bool signal;         // an ending signal at the copy window instead of Esc
+    };
+    const Case cases[] = {
+        {"a new target, Esc", "", false},
+        {"appended to, Esc", "old", false},
+        {"a new target, ending signal", "", true},
+        {"appended to, ending signal", "old", true},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run;
+        const std::string bytes = countingBytes(10'000);
+        loadFromCommandLine(run, bytes);
+        const fs::path target = run.host.writeFile('C', "OUT.BIN", c.before);
+        typeTarget(run, "OUT.BIN");
+        if (!c.before.empty()) run.host.keyboard.press(keycode::Enter);
+        typeRange(run, "", "3999");
+        run.host.keyboard.press('y')
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(19, 6, 35), "Bytes Extracted Thus Far:     4,000") << c.name;
+            })
+            .type("\r9999")
+            .checkpoint([&] { run.host.files().faults().shortWrite(96, "OUT"); })
+            .press(keycode::Enter)
+            .checkpoint([&] {
+                EXPECT_TRUE(copyErrorShown(run)) << c.name;
+                EXPECT_EQ(hostBytes(target), c.before + bytes.substr(0, 4000) + bytes.substr(0, 96))
+                    << c.name;
+                if (c.signal) throw HostSignal{15};
+            });
+        if (c.signal) {
+            EXPECT_THROW(run.run(), HostSignal) << c.name;
+        } else {
+            run.host.keyboard.press(keycode::Esc).checkpoint([&] {
+                EXPECT_EQ(run.ctx().screen.windowDepth(), 0) << c.name;
+                EXPECT_EQ(run.ctx().extract.extractTotal, 4000) << c.name;
+            });
+            run.runWholeScript();
+        }
+        const std::string held = hostBytes(target);
+        EXPECT_EQ(held.size(), c.before.size() + 4000) << c.name;
+        EXPECT_TRUE(held == c.before + bytes.substr(0, 4000)) << c.name;
+        EXPECT_FALSE(run.ctx().extract.target) << c.name;
+    }
 }
 
 TEST(RangeCopy, EscInTheCopyWindowEndsWithWhatWasCopied) {

@@ -123,6 +123,7 @@ class ListingFiles final : public FileSystem {
     void close(FileHandle) override {}
     std::optional<FileIdentity> identify(std::string_view) override { return std::nullopt; }
     std::optional<FileIdentity> identify(FileHandle) override { return std::nullopt; }
+    FileError truncate(FileHandle, std::uint64_t) override { return FileError::None; }
 
   private:
     const std::vector<DirEntry>* listing_ = nullptr;

@@ -1,7 +1,7 @@
 # Under a file-size limit (ulimit -f), a write past it is answered as a full disk is: a byte typed
 # there shows the viewer's disk message and is written by Enter once the limit is raised; an
 # extract that reaches the limit shows the copy's disk message, and Esc ends it with the viewing
-# still there. The program ends only when asked to, with exit code 0.
+# still there and the target holding the whole blocks copied. The program ends only when asked to, with exit code 0.
 source "$(dirname "$0")/support.bash" "$1"
 
 head -c 10000 /dev/zero | tr '\0' 'a' >"$WORK/run/data.bin"
@@ -51,9 +51,14 @@ tm send-keys -t zephyra -l "9999"
 tm send-keys -t zephyra Enter
 wait_for_text "DISK NOT READY OR IS WRITE PROTECTED"
 running || fail "the program ended on the extract past the limit: exit code $(exit_code)"
+# The bytes up to the limit that only part of a block reached are cut off again.
+[[ $(stat -c %s "$WORK/run/OUT.BIN") == 8192 ]] || fail "OUT.BIN does not reach the limit"
 tm send-keys -t zephyra Escape
 eventually shows "WARNING - EDIT IS ON" || fail "the viewing is not back after Esc"
 running || fail "the program ended after the extract: exit code $(exit_code)"
+[[ $(stat -c %s "$WORK/run/OUT.BIN") == 8000 ]] ||
+    fail "OUT.BIN holds $(stat -c %s "$WORK/run/OUT.BIN") bytes, not the 8,000 of two blocks"
+head -c 8000 "$WORK/run/data.bin" | cmp -s - "$WORK/run/OUT.BIN" || fail "OUT.BIN is not the range"
 
 tm send-keys -t zephyra End
 wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"

@@ -713,4 +713,16 @@ std::optional<FileIdentity> HostFileSystem::identify(FileHandle file) {
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
+FileError HostFileSystem::truncate(FileHandle file, std::uint64_t length) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return FileError::NotReady;
+    if (!f->writable) return FileError::PermissionDenied;
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return FileError::AccessError;
+    while (::ftruncate(f->fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) return kindOf(errno, Access::Writing);
+    }
+    return FileError::None;
+}
+
 }  // namespace zephyra

@@ -53,6 +53,8 @@ class HostFileSystem final : public FileSystem {
     std::optional<FileIdentity> identify(std::string_view name) override;
     std::optional<FileIdentity> identify(FileHandle file) override;
 
+    FileError truncate(FileHandle file, std::uint64_t length) override;
+
   private:
     struct OpenFile {
         int fd;

@@ -191,4 +191,8 @@ std::optional<FileIdentity> FaultInjectingFileSystem::identify(FileHandle file) 
     return inner_->identify(file);
 }
 
+FileError FaultInjectingFileSystem::truncate(FileHandle file, std::uint64_t length) {
+    return inner_->truncate(file, length);
+}
+
 }  // namespace zephyra

@@ -86,6 +86,8 @@ class FaultInjectingFileSystem final : public FileSystem {
     std::optional<FileIdentity> identify(std::string_view name) override;
     std::optional<FileIdentity> identify(FileHandle file) override;
 
+    FileError truncate(FileHandle file, std::uint64_t length) override;
+
   private:
     struct OpenFile {
         std::string name;
