@@ -205,23 +205,36 @@ bool retryCopy(Context& ctx) {
     return retry;
 }
 
-bool openTarget(Context& ctx) {
+// How the copy of a range ended.
+enum class Copied { Whole, GivenUp, CurrentFile };
+
+// At the first copy: a picked target is opened now, and refused when the file opened is the
+// viewed file (a link made to it since it was picked); a typed one is held since it was looked
+// at. Writing appends from where the target ends now.
+Copied takeTarget(Context& ctx) {
     ExtractState& extract = ctx.extract;
     FileSystem& files = ctx.platform.files;
     const auto askRetry = [&](FileError) { return retryCopy(ctx); };
-    const bool opened = retryUntilDone(askRetry, [&] {
-        const FileResult<FileHandle> result =
-            files.open(extract.extractTarget, OpenMode::ReadWrite);
-        if (result.ok()) extract.target = result.value;
-        return result.error;
-    });
-    if (!opened) return false;
+    if (!extract.target) {
+        const bool opened = retryUntilDone(askRetry, [&] {
+            const FileResult<FileHandle> result =
+                files.open(extract.extractTarget, OpenMode::ReadWrite);
+            if (result.ok()) extract.target = result.value;
+            return result.error;
+        });
+        if (!opened) return Copied::GivenUp;
+        if (isViewedFile(ctx, *extract.target)) {
+            closeTarget(ctx);
+            return Copied::CurrentFile;
+        }
+    }
     extract.targetOpen = true;
-    return retryUntilDone(askRetry, [&] {
+    const bool measured = retryUntilDone(askRetry, [&] {
         const FileResult<std::uint64_t> result = files.length(*extract.target);
         extract.targetEnd = static_cast<long long>(result.value);
         return result.error;
     });
+    return measured ? Copied::Whole : Copied::GivenUp;
 }
 
 // The bytes written reach the disk, and the target's name still reaches them: a directory removed
@@ -259,12 +272,14 @@ namespace {
 
 // Appends the range to the target block by block. A block is always written from where the
 // target ended before it, so that a retry after a write that stored only part of it writes that
-// part over itself instead of after it. False when the user gave the copy up.
-bool copyRange(Context& ctx) {
+// part over itself instead of after it.
+Copied copyRange(Context& ctx) {
     ExtractState& extract = ctx.extract;
     FileSystem& files = ctx.platform.files;
     const auto askRetry = [&](FileError) { return retryCopy(ctx); };
-    if (!extract.targetOpen && !openTarget(ctx)) return false;
+    if (!extract.targetOpen) {
+        if (const Copied taken = takeTarget(ctx); taken != Copied::Whole) return taken;
+    }
     std::array<std::uint8_t, ExtractState::extractBlockSize> buffer;
     long long at = extract.rangeBegin;
     long long remaining = extract.rangeEnd - extract.rangeBegin + 1;
@@ -287,7 +302,7 @@ bool copyRange(Context& ctx) {
             if (!result.ok()) sourcePositioned = false;
             return result.error;
         });
-        if (!read) return false;
+        if (!read) return Copied::GivenUp;
         // The file ended early (it shrank meanwhile): only what is there is copied.
         if (got == 0) break;
         const bool written = retryUntilDone(askRetry, [&] {
@@ -305,7 +320,7 @@ bool copyRange(Context& ctx) {
         });
         if (!written) {
             cutPartialBlock(ctx, true);
-            return false;
+            return Copied::GivenUp;
         }
         const auto copied = static_cast<long long>(got);
         extract.targetEnd += copied;
@@ -314,7 +329,8 @@ bool copyRange(Context& ctx) {
         remaining -= copied;
         if (got < block) break;
     }
-    return retryUntilDone(askRetry, [&] { return flushTarget(ctx); });
+    return retryUntilDone(askRetry, [&] { return flushTarget(ctx); }) ? Copied::Whole
+                                                                      : Copied::GivenUp;
 }
 
 bool askContinue(Context& ctx) {
@@ -325,19 +341,21 @@ bool askContinue(Context& ctx) {
 
 }  // namespace
 
-void copyRanges(Context& ctx) {
+CopyEnd copyRanges(Context& ctx) {
     ExtractState& extract = ctx.extract;
     drawExtractionWindow(ctx);
     for (;;) {
         drawRangeForm(ctx);
         const std::optional<long long> first = askByteNumber(ctx, firstFieldRow, 0);
-        if (!first) return;
+        if (!first) return CopyEnd::Ended;
         extract.rangeBegin = *first;
         drawEndingField(ctx);
         const std::optional<long long> last = askByteNumber(ctx, lastFieldRow, *first);
-        if (!last) return;
+        if (!last) return CopyEnd::Ended;
         extract.rangeEnd = *last;
-        if (!copyRange(ctx) || !askContinue(ctx)) return;
+        const Copied copied = copyRange(ctx);
+        if (copied == Copied::CurrentFile) return CopyEnd::CurrentFile;
+        if (copied == Copied::GivenUp || !askContinue(ctx)) return CopyEnd::Ended;
         ctx.screen.closeWindow();
         blankEndingField(ctx);
     }

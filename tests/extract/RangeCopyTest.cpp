@@ -247,7 +247,6 @@ TEST(RangeCopy, FailuresWhileCopyingAreRetriedWithoutLosingOrRepeatingBytes) {
         const char* nameContains;
     };
     const Case cases[] = {
-        {"target open, drive not ready", FileOp::Open, FileError::NotReady, "OUT"},
         {"target length", FileOp::Length, FileError::NotReady, "OUT"},
         {"target position", FileOp::Seek, FileError::NotReady, "OUT"},
         {"write protected", FileOp::Write, FileError::PermissionDenied, "OUT"},
@@ -386,7 +385,41 @@ TEST(RangeCopy, EscInTheCopyWindowEndsWithWhatWasCopied) {
     run.runWholeScript();
 }
 
-TEST(RangeCopy, TargetDirectoryGoneOrTargetMadeReadOnlyBeforeTheCopy) {
+// The target is opened once: a typed one when it is looked at, a picked one at the first copy,
+// whose open a failure repeats. The file opened is the one written.
+TEST(RangeCopy, TargetIsOpenedOnce) {
+    for (const bool picked : {false, true}) {
+        ProgramRun run;
+        run.host.mount('D');
+        const std::string bytes = countingBytes(500);
+        loadFromCommandLine(run, bytes);
+        const fs::path target = run.host.writeFile('D', "OUT.BIN", "old");
+        if (picked) {
+            run.host.keyboard.pressScan(scan::F9).pressScan(scan::F1).press('d').press('a');
+        } else {
+            typeTarget(run, "OUT.BIN", "\b\b\bD:\\");
+            run.host.keyboard.press(keycode::Enter);
+        }
+        FaultInjector& faults = run.host.files().faults();
+        run.host.keyboard.type("\r499")
+            .checkpoint([&] { faults.fail(FileOp::Open, FileError::NotReady); })
+            .press(keycode::Enter);
+        if (picked)
+            run.host.keyboard.checkpoint([&] { EXPECT_TRUE(copyErrorShown(run)); })
+                .press(keycode::Enter);
+        run.host.keyboard.checkpoint([&] {
+            EXPECT_TRUE(processCompleteShown(run)) << picked << "\n" << run.dump();
+            EXPECT_EQ(faults.pending(FileOp::Open), !picked) << picked;
+            EXPECT_EQ(hostBytes(target), "old" + bytes) << picked;
+        });
+        run.runWholeScript();
+    }
+}
+
+// What is done to the target's name or its attribute after it was opened does not reach the file
+// opened: made read-only, it is still written; its directory removed, it cannot be flushed under
+// its name, which the copy window reports.
+TEST(RangeCopy, TargetMadeReadOnlyOrItsDirectoryRemovedBeforeTheCopy) {
     for (const bool removeDirectory : {true, false}) {
         ProgramRun run;
         const std::string bytes = countingBytes(500);
@@ -403,17 +436,23 @@ TEST(RangeCopy, TargetDirectoryGoneOrTargetMadeReadOnlyBeforeTheCopy) {
             })
             .press(keycode::Enter)
             .checkpoint([&] {
-                EXPECT_TRUE(copyErrorShown(run)) << removeDirectory;
-                if (removeDirectory)
+                if (removeDirectory) {
+                    EXPECT_TRUE(copyErrorShown(run)) << run.dump();
                     fs::create_directory(dir);
-                else
-                    fs::permissions(dir / "OUT.BIN", fs::perms::owner_all);
-            })
-            .press(keycode::Enter)
-            .checkpoint([&] {
-                EXPECT_TRUE(processCompleteShown(run)) << removeDirectory;
-                EXPECT_EQ(hostBytes(dir / "OUT.BIN"), bytes) << removeDirectory;
+                } else {
+                    EXPECT_TRUE(processCompleteShown(run)) << run.dump();
+                    EXPECT_EQ(hostBytes(dir / "OUT.BIN"), bytes);
+                    EXPECT_EQ(fs::status(dir / "OUT.BIN").permissions(), fs::perms::owner_read);
+                }
             });
+        if (removeDirectory)
+            run.host.keyboard.press(keycode::Enter)
+                .checkpoint([&] { EXPECT_TRUE(copyErrorShown(run)); })
+                .press(keycode::Esc)
+                .checkpoint([&] {
+                    EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+                    EXPECT_FALSE(fs::exists(dir / "OUT.BIN"));
+                });
         run.runWholeScript();
     }
 }

@@ -47,8 +47,13 @@ void FaultInjector::shortWrite(std::size_t bytesWritten, std::string nameContain
     shortWrite_ = ShortWrite{bytesWritten, std::move(nameContains)};
 }
 
+void FaultInjector::actBefore(FileOp op, std::function<void()> action, std::string nameContains) {
+    acts_.push_back({op, std::move(action), std::move(nameContains)});
+}
+
 void FaultInjector::clear() {
     faults_.clear();
+    acts_.clear();
     shortWrite_.reset();
 }
 
@@ -57,6 +62,14 @@ bool FaultInjector::pending(FileOp op) const {
 }
 
 std::optional<FileError> FaultInjector::take(FileOp op, std::string_view name) {
+    const auto act = std::find_if(acts_.begin(), acts_.end(), [&](const Act& a) {
+        return a.op == op && nameFits(name, a.nameContains);
+    });
+    if (act != acts_.end()) {
+        const std::function<void()> action = std::move(act->action);
+        acts_.erase(act);
+        action();
+    }
     const auto fault = std::find_if(faults_.begin(), faults_.end(), [&](const Fault& f) {
         return f.op == op && nameFits(name, f.nameContains);
     });

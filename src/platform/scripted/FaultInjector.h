@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,7 +38,12 @@ class FaultInjector {
     // met, when a fault that stays until cleared cannot show it by going.
     int taken(FileOp op) const { return taken_[static_cast<std::size_t>(op)]; }
 
-    // Before op on name: the kind to fail with, if any.
+    // Another program acting at a given moment: action runs once, just before the next op on a DOS
+    // name containing nameContains (case-insensitive) reaches the file system below, such as a
+    // link made in place of the file that was looked at.
+    void actBefore(FileOp op, std::function<void()> action, std::string nameContains = {});
+
+    // Before op on name: runs the action waiting for it, then gives the kind to fail with, if any.
     std::optional<FileError> take(FileOp op, std::string_view name);
     // Before a write: how many bytes it may really write.
     std::optional<std::size_t> takeShortWrite(std::string_view name);
@@ -53,7 +59,13 @@ class FaultInjector {
         std::size_t bytes;
         std::string nameContains;
     };
+    struct Act {
+        FileOp op;
+        std::function<void()> action;
+        std::string nameContains;
+    };
     std::vector<Fault> faults_;
+    std::vector<Act> acts_;
     std::optional<ShortWrite> shortWrite_;
     std::array<int, fileOpCount> taken_{};
 };
