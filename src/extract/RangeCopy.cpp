@@ -270,9 +270,9 @@ void cutPartialBlock(Context& ctx, bool askRetry) {
 
 namespace {
 
-// Appends the range to the target block by block. A block is always written from where the
-// target ended before it, so that a retry after a write that stored only part of it writes that
-// part over itself instead of after it.
+// Appends the range to the target block by block, reading no keys. A block is always written from
+// where the target ended before it, so that a retry after a write that stored only part of it
+// writes that part over itself instead of after it.
 Copied copyRange(Context& ctx) {
     ExtractState& extract = ctx.extract;
     FileSystem& files = ctx.platform.files;
@@ -285,6 +285,9 @@ Copied copyRange(Context& ctx) {
     long long remaining = extract.rangeEnd - extract.rangeBegin + 1;
     bool sourcePositioned = false, targetPositioned = false;
     while (remaining > 0) {
+        // An ending signal acts between two blocks, when the target holds exactly the blocks the
+        // total counts.
+        ctx.screen.checkEndSignal();
         const auto block =
             static_cast<std::size_t>(std::min(ExtractState::extractBlockSize, remaining));
         std::size_t got = 0;

@@ -356,6 +356,41 @@ TEST(RangeCopy, PartOfABlockGivenUpIsNotLeftInTheTarget) {
     }
 }
 
+// The copy asks before every block whether the host wants the program to end: an ending signal
+// stops it there with the target holding exactly the blocks written, closed, and the viewing
+// closed on the way out.
+TEST(RangeCopy, EndingSignalBetweenTwoBlocks) {
+    for (const int blocksBefore : {0, 1, 2}) {
+        ProgramRun run;
+        const std::string bytes = countingBytes(10'000);
+        loadFromCommandLine(run, bytes);
+        const fs::path target = run.host.writeFile('C', "OUT.BIN", "old");
+        typeTarget(run, "OUT.BIN");
+        run.host.keyboard.press(keycode::Enter)
+            .type("\r9999")
+            .checkpoint([&] { run.host.keyboard.endSignalAfterChecks(15, blocksBefore); })
+            .press(keycode::Enter);
+        EXPECT_THROW(run.run(), HostSignal) << blocksBefore;
+        const auto written = static_cast<std::size_t>(blocksBefore) * 4000;
+        EXPECT_EQ(run.ctx().extract.extractTotal, static_cast<long long>(written));
+        const std::string held = hostBytes(target);
+        EXPECT_EQ(held.size(), 3 + written) << blocksBefore;
+        EXPECT_TRUE(held == "old" + bytes.substr(0, written)) << blocksBefore;
+        EXPECT_FALSE(run.ctx().extract.target) << blocksBefore;
+        EXPECT_FALSE(run.ctx().viewing.viewedFile) << blocksBefore;
+    }
+    // Without a signal: one look before each of the three blocks.
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(10'000));
+    typeTarget(run, "OUT.BIN");
+    typeRange(run, "", "9999");
+    run.host.keyboard.checkpoint([&] {
+        EXPECT_TRUE(processCompleteShown(run));
+        EXPECT_EQ(run.host.keyboard.endSignalChecks(), 3);
+    });
+    run.runWholeScript();
+}
+
 TEST(RangeCopy, EscInTheCopyWindowEndsWithWhatWasCopied) {
     ProgramRun run;
     const std::string bytes = countingBytes(10'000);
