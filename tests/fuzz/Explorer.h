@@ -34,6 +34,7 @@ class Explorer {
 
     Action noise();
     Action fault();
+    Action sizeLimit();
     Action policy(const Observation& now, const Content* viewed);
     Action viewerKey();
     Action editKey(const Observation& now);

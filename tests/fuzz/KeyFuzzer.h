@@ -17,9 +17,11 @@
 namespace zephyra::keyfuzz {
 
 // One step of a fuzzed session: a key, bytes as a terminal sends them (decoded by the real key
-// decoder), idle polls, a disk fault armed or cleared in the file layer, or a printer fault.
+// decoder), idle polls, a disk fault armed or cleared in the file layer, a printer fault, the
+// extract target's name made a link to the viewed file (now, or just before the program next
+// opens it), or a file-size limit.
 struct Action {
-    enum class Kind { Key, Bytes, Idle, Fault, ClearFaults, PrinterFault };
+    enum class Kind { Key, Bytes, Idle, Fault, ClearFaults, PrinterFault, Relink, SizeLimit };
     enum class Printer { FailSends, FailFinishes, KeepSending };
     Kind kind = Kind::Key;
     Key key;
@@ -33,6 +35,8 @@ struct Action {
     bool untilCleared = false;
     Printer printer = Printer::FailSends;  // PrinterFault
     int after = 0, times = 1;
+    bool symbolic = false, beforeOpen = false;  // Relink: ln -sf or ln -f; when
+    long long limit = 0;                        // SizeLimit: in bytes
 };
 
 std::string describe(const Action& action);  // as C++ that builds it, for a regression test
