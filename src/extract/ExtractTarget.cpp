@@ -277,6 +277,8 @@ void closeTarget(Context& ctx) {
     if (extract.target) ctx.platform.files.close(*extract.target);
     extract.target.reset();
     extract.targetOpen = false;
+    // A part of a block that could not be cut off belongs to the file let go, never to the next.
+    extract.partialBlock = false;
 }
 
 void showFileLine(Context& ctx, std::string_view name) {

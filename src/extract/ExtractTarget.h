@@ -17,7 +17,7 @@ void showFileLine(Context& ctx, std::string_view name);
 
 // Whether an open file is the viewed file itself, whatever names reach either.
 bool isViewedFile(Context& ctx, FileHandle file);
-// Lets the target go, if it is held.
+// Lets the target go, if it is held, with whatever was pending on it.
 void closeTarget(Context& ctx);
 
 }  // namespace zephyra
