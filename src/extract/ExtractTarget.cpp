@@ -44,14 +44,17 @@ void refuseCurrentFile(Context& ctx) {
                 MessageTone::Short, MessageWait::AnyKey);
 }
 
-// Opens the target (creating it empty when missing), takes its length and closes it again.
-FileError measureTarget(Context& ctx, std::uint64_t& length) {
+// Opens the target (creating it empty when missing) and takes its length. The file opened is held
+// from here on, so that the file looked at is the file the copy writes, whatever the name reaches
+// later.
+FileError holdTarget(Context& ctx, std::uint64_t& length) {
     FileSystem& files = ctx.platform.files;
-    const FileResult<FileHandle> opened =
-        files.open(ctx.extract.extractTarget, OpenMode::ReadWrite);
+    ExtractState& extract = ctx.extract;
+    const FileResult<FileHandle> opened = files.open(extract.extractTarget, OpenMode::ReadWrite);
     if (!opened.ok()) return opened.error;
+    extract.target = opened.value;
     const FileResult<std::uint64_t> measured = files.length(opened.value);
-    files.close(opened.value);
+    if (!measured.ok()) closeTarget(ctx);
     length = measured.value;
     return measured.error;
 }
@@ -116,12 +119,14 @@ ExistingFile askAppendOrOverwrite(Context& ctx) {
 enum class CheckStep { Open, Delete };
 
 // A typed target: created when missing; an existing one with bytes is appended to or overwritten.
-// An overwrite deletes the file agreed to only. Another file can take the name once that one is
-// gone (a host name differing only in case): it is the current file, refused as always, or it is
+// The file opened is the one checked, held and written: when it is the current file (a link made
+// to it since the name was typed), it is refused as always. An overwrite deletes the file agreed
+// to only, and another file that takes the name meanwhile (a host name differing only in case) is
 // looked at as the target anew.
 Answer checkTypedTarget(Context& ctx) {
     FileSystem& files = ctx.platform.files;
-    const std::string& target = ctx.extract.extractTarget;
+    ExtractState& extract = ctx.extract;
+    const std::string& target = extract.extractTarget;
     CheckStep step = CheckStep::Open;
     std::optional<FileIdentity> agreed;
     for (;;) {
@@ -130,24 +135,29 @@ Answer checkTypedTarget(Context& ctx) {
             if (files.identify(target) == agreed) error = files.deleteFile(target);
             // Gone already (a retry after the delete had succeeded): the overwrite has its way.
             if (error == FileError::NotFound) error = FileError::None;
-            if (error == FileError::None && isCurrentFile(ctx, target)) return Answer::CurrentFile;
         }
         std::uint64_t length = 0;
-        if (error == FileError::None) error = measureTarget(ctx, length);
+        if (error == FileError::None) error = holdTarget(ctx, length);
         if (error != FileError::None) {
             if (const Answer answer = answerCheckError(ctx, error); answer != Answer::Retry)
                 return answer;
             continue;
+        }
+        if (isViewedFile(ctx, *extract.target)) {
+            closeTarget(ctx);
+            return Answer::CurrentFile;
         }
         if (length == 0) return Answer::HandOver;
         switch (askAppendOrOverwrite(ctx)) {
             case ExistingFile::Append:
                 return Answer::HandOver;
             case ExistingFile::Overwrite:
-                agreed = files.identify(target);
+                agreed = files.identify(*extract.target);
+                closeTarget(ctx);
                 step = CheckStep::Delete;
                 break;
             case ExistingFile::Cancel:
+                closeTarget(ctx);
                 return Answer::End;
         }
     }
@@ -248,18 +258,28 @@ Settled chooseTarget(Context& ctx) {
 
 void endExtraction(Context& ctx) {
     ExtractState& extract = ctx.extract;
-    if (extract.targetOpen) {
-        ctx.platform.files.close(*extract.target);
-        extract.target.reset();
-        extract.targetOpen = false;
-    } else {
-        showFileLine(ctx, extract.savedName);
-    }
+    if (!extract.targetOpen) showFileLine(ctx, extract.savedName);
+    closeTarget(ctx);
     ctx.screen.closeAllWindows();
     ctx.names.fileName = extract.savedName;
 }
 
 }  // namespace
+
+bool isViewedFile(Context& ctx, FileHandle file) {
+    const std::optional<FileHandle>& viewed = ctx.viewing.viewedFile;
+    FileSystem& files = ctx.platform.files;
+    return viewed && files.identify(file) == files.identify(*viewed);
+}
+
+void closeTarget(Context& ctx) {
+    ExtractState& extract = ctx.extract;
+    if (extract.target) ctx.platform.files.close(*extract.target);
+    extract.target.reset();
+    extract.targetOpen = false;
+    // A part of a block that could not be cut off belongs to the file let go, never to the next.
+    extract.partialBlock = false;
+}
 
 void showFileLine(Context& ctx, std::string_view name) {
     Screen& screen = ctx.screen;
@@ -274,12 +294,23 @@ void showFileLine(Context& ctx, std::string_view name) {
 void extractByteRange(Context& ctx) {
     const std::string& name = ctx.names.fileName;
     ctx.extract.savedName = name.substr(0, name.find(' '));
-    for (;;) {
-        const Settled settled = chooseTarget(ctx);
-        if (settled == Settled::Restart) continue;
-        if (settled == Settled::HandOver) copyRanges(ctx);
-        endExtraction(ctx);
-        return;
+    try {
+        for (;;) {
+            const Settled settled = chooseTarget(ctx);
+            if (settled == Settled::Restart) continue;
+            if (settled == Settled::HandOver && copyRanges(ctx) == CopyEnd::CurrentFile) {
+                refuseCurrentFile(ctx);
+                ctx.screen.closeAllWindows();
+                continue;
+            }
+            endExtraction(ctx);
+            return;
+        }
+    } catch (...) {
+        // An ending signal: the target holds what the total counts, and is let go.
+        cutPartialBlock(ctx, false);
+        closeTarget(ctx);
+        throw;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace zephyra {
 
 struct Context;
@@ -12,5 +14,10 @@ void extractByteRange(Context& ctx);
 
 // The file line on row 4 showing a name, its last 60 characters when it is longer.
 void showFileLine(Context& ctx, std::string_view name);
+
+// Whether an open file is the viewed file itself, whatever names reach either.
+bool isViewedFile(Context& ctx, FileHandle file);
+// Lets the target go, if it is held, with whatever was pending on it.
+void closeTarget(Context& ctx);
 
 }  // namespace zephyra

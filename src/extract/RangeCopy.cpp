@@ -205,23 +205,36 @@ bool retryCopy(Context& ctx) {
     return retry;
 }
 
-bool openTarget(Context& ctx) {
+// How the copy of a range ended.
+enum class Copied { Whole, GivenUp, CurrentFile };
+
+// At the first copy: a picked target is opened now, and refused when the file opened is the
+// viewed file (a link made to it since it was picked); a typed one is held since it was looked
+// at. Writing appends from where the target ends now.
+Copied takeTarget(Context& ctx) {
     ExtractState& extract = ctx.extract;
     FileSystem& files = ctx.platform.files;
     const auto askRetry = [&](FileError) { return retryCopy(ctx); };
-    const bool opened = retryUntilDone(askRetry, [&] {
-        const FileResult<FileHandle> result =
-            files.open(extract.extractTarget, OpenMode::ReadWrite);
-        if (result.ok()) extract.target = result.value;
-        return result.error;
-    });
-    if (!opened) return false;
+    if (!extract.target) {
+        const bool opened = retryUntilDone(askRetry, [&] {
+            const FileResult<FileHandle> result =
+                files.open(extract.extractTarget, OpenMode::ReadWrite);
+            if (result.ok()) extract.target = result.value;
+            return result.error;
+        });
+        if (!opened) return Copied::GivenUp;
+        if (isViewedFile(ctx, *extract.target)) {
+            closeTarget(ctx);
+            return Copied::CurrentFile;
+        }
+    }
     extract.targetOpen = true;
-    return retryUntilDone(askRetry, [&] {
+    const bool measured = retryUntilDone(askRetry, [&] {
         const FileResult<std::uint64_t> result = files.length(*extract.target);
         extract.targetEnd = static_cast<long long>(result.value);
         return result.error;
     });
+    return measured ? Copied::Whole : Copied::GivenUp;
 }
 
 // The bytes written reach the disk, and the target's name still reaches them: a directory removed
@@ -236,19 +249,45 @@ FileError flushTarget(Context& ctx) {
                                                              : FileError::PathNotFound;
 }
 
-// Appends the range to the target block by block. A block is always written from where the
-// target ended before it, so that a retry after a write that stored only part of it writes that
-// part over itself instead of after it. False when the user gave the copy up.
-bool copyRange(Context& ctx) {
+}  // namespace
+
+void cutPartialBlock(Context& ctx, bool askRetry) {
+    ExtractState& extract = ctx.extract;
+    if (!extract.partialBlock || !extract.target) return;
+    FileSystem& files = ctx.platform.files;
+    const auto cut = [&] {
+        const FileError error =
+            files.setLength(*extract.target, static_cast<std::uint64_t>(extract.targetEnd));
+        if (error == FileError::None) extract.partialBlock = false;
+        return error;
+    };
+    if (askRetry) {
+        retryUntilDone([&](FileError) { return retryCopy(ctx); }, cut);
+    } else {
+        cut();
+    }
+}
+
+namespace {
+
+// Appends the range to the target block by block, reading no keys. A block is always written from
+// where the target ended before it, so that a retry after a write that stored only part of it
+// writes that part over itself instead of after it.
+Copied copyRange(Context& ctx) {
     ExtractState& extract = ctx.extract;
     FileSystem& files = ctx.platform.files;
     const auto askRetry = [&](FileError) { return retryCopy(ctx); };
-    if (!extract.targetOpen && !openTarget(ctx)) return false;
+    if (!extract.targetOpen) {
+        if (const Copied taken = takeTarget(ctx); taken != Copied::Whole) return taken;
+    }
     std::array<std::uint8_t, ExtractState::extractBlockSize> buffer;
     long long at = extract.rangeBegin;
     long long remaining = extract.rangeEnd - extract.rangeBegin + 1;
     bool sourcePositioned = false, targetPositioned = false;
     while (remaining > 0) {
+        // An ending signal acts between two blocks, when the target holds exactly the blocks the
+        // total counts.
+        ctx.screen.checkEndSignal();
         const auto block =
             static_cast<std::size_t>(std::min(ExtractState::extractBlockSize, remaining));
         std::size_t got = 0;
@@ -266,7 +305,7 @@ bool copyRange(Context& ctx) {
             if (!result.ok()) sourcePositioned = false;
             return result.error;
         });
-        if (!read) return false;
+        if (!read) return Copied::GivenUp;
         // The file ended early (it shrank meanwhile): only what is there is copied.
         if (got == 0) break;
         const bool written = retryUntilDone(askRetry, [&] {
@@ -278,10 +317,14 @@ bool copyRange(Context& ctx) {
                 targetPositioned = true;
             }
             const FileError error = files.write(*extract.target, std::span(buffer).first(got));
+            extract.partialBlock = error != FileError::None;
             if (error != FileError::None) targetPositioned = false;
             return error;
         });
-        if (!written) return false;
+        if (!written) {
+            cutPartialBlock(ctx, true);
+            return Copied::GivenUp;
+        }
         const auto copied = static_cast<long long>(got);
         extract.targetEnd += copied;
         extract.extractTotal += copied;
@@ -289,7 +332,8 @@ bool copyRange(Context& ctx) {
         remaining -= copied;
         if (got < block) break;
     }
-    return retryUntilDone(askRetry, [&] { return flushTarget(ctx); });
+    return retryUntilDone(askRetry, [&] { return flushTarget(ctx); }) ? Copied::Whole
+                                                                      : Copied::GivenUp;
 }
 
 bool askContinue(Context& ctx) {
@@ -300,19 +344,21 @@ bool askContinue(Context& ctx) {
 
 }  // namespace
 
-void copyRanges(Context& ctx) {
+CopyEnd copyRanges(Context& ctx) {
     ExtractState& extract = ctx.extract;
     drawExtractionWindow(ctx);
     for (;;) {
         drawRangeForm(ctx);
         const std::optional<long long> first = askByteNumber(ctx, firstFieldRow, 0);
-        if (!first) return;
+        if (!first) return CopyEnd::Ended;
         extract.rangeBegin = *first;
         drawEndingField(ctx);
         const std::optional<long long> last = askByteNumber(ctx, lastFieldRow, *first);
-        if (!last) return;
+        if (!last) return CopyEnd::Ended;
         extract.rangeEnd = *last;
-        if (!copyRange(ctx) || !askContinue(ctx)) return;
+        const Copied copied = copyRange(ctx);
+        if (copied == Copied::CurrentFile) return CopyEnd::CurrentFile;
+        if (copied == Copied::GivenUp || !askContinue(ctx)) return CopyEnd::Ended;
         ctx.screen.closeWindow();
         blankEndingField(ctx);
     }

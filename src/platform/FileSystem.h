@@ -147,7 +147,8 @@ class FileSystem {
     // when only a hole follows. A hole reads as zeros and takes no room on the disk; where the
     // host cannot tell, the rest of the file is one stretch. Moves the file's position.
     virtual FileResult<DataRange> dataFrom(FileHandle file, std::uint64_t offset) = 0;
-    // Makes an open file length bytes long; what was never written below that is a hole.
+    // Makes an open file length bytes long: what was never written below that is a hole, and
+    // what lies beyond it goes (the part of a block that a failed write left in a target).
     virtual FileError setLength(FileHandle file, std::uint64_t length) = 0;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "extract/ExtractFixture.h"
@@ -211,19 +212,154 @@ TEST(ExtractTarget, FileThatTakesTheNameOfTheOneOverwrittenIsLookedAtAnew) {
             } else {
                 EXPECT_EQ(shownAt(run, 17, 20, "FILE ALREADY EXISTS - PRESS ◄─┘ TO APPEND TO IT,"),
                           "FILE ALREADY EXISTS - PRESS ◄─┘ TO APPEND TO IT,")
-                    << c.name << "\n" << run.dump();
+                    << c.name << "\n"
+                    << run.dump();
             }
         });
         if (c.viewedTakesTheName) {
             // Any key, and F1 above all, is no overwrite of the current file.
-            run.host.keyboard.pressScan(scan::F1).checkpoint([&] {
-                EXPECT_TRUE(nameFieldShown(run)) << c.name;
-            });
+            run.host.keyboard.pressScan(scan::F1).checkpoint(
+                [&] { EXPECT_TRUE(nameFieldShown(run)) << c.name; });
         }
         run.host.keyboard.press(keycode::Esc).checkpoint([&] {
             EXPECT_EQ(hostBytes(lower), bytes) << c.name;
         });
         run.runWholeScript();
+    }
+}
+
+// Another program makes the target's name a hard or a symbolic link to the current file at some
+// moment after the target was chosen (ln -f, ln -sf). The file opened for the target is the one
+// checked against the current file and the one written: a link met by that open is refused as
+// the current file always is, and one made once the target is open does not reach the file
+// written. The current file never changes.
+TEST(ExtractTarget, TargetNameMadeALinkToTheCurrentFile) {
+    enum class Outcome {
+        SameFile,    // the same-file window, then the name field again
+        CopyWindow,  // the file opened is written, and cannot be flushed under the name
+    };
+    struct Case {
+        const char* name;
+        std::string before;  // OUT.BIN's bytes, when it is there before F9
+        std::function<void(ProgramRun&, std::function<void()>)> keys;  // up to the outcome
+        Outcome outcome;
+    };
+    const auto target = [](ProgramRun& run) {
+        run.host.keyboard.checkpoint([&run] { EXPECT_TRUE(extractionWindowShown(run)); });
+    };
+    const Case cases[] = {
+        {"before the look opens the name", "",
+         [](ProgramRun& run, std::function<void()> relink) {
+             run.host.keyboard.checkpoint([&run, relink] {
+                 run.host.files().faults().actBefore(FileOp::Open, relink, "OUT");
+             });
+             typeTarget(run, "OUT.BIN");
+         },
+         Outcome::SameFile},
+        {"at the question, then Enter appends", "old",
+         [&](ProgramRun& run, std::function<void()> relink) {
+             typeTarget(run, "OUT.BIN");
+             run.host.keyboard.checkpoint(relink).press(keycode::Enter);
+             target(run);
+             typeRange(run, "", "9");
+         },
+         Outcome::CopyWindow},
+        {"at the question, then F1 overwrites", "old",
+         [](ProgramRun& run, std::function<void()> relink) {
+             typeTarget(run, "OUT.BIN");
+             run.host.keyboard.checkpoint(relink).pressScan(scan::F1);
+         },
+         Outcome::SameFile},
+        {"between the delete of F1 and the open that makes the file anew", "old",
+         [](ProgramRun& run, std::function<void()> relink) {
+             typeTarget(run, "OUT.BIN");
+             run.host.keyboard
+                 .checkpoint([&run, relink] {
+                     run.host.files().faults().actBefore(FileOp::Open, relink, "OUT");
+                 })
+                 .pressScan(scan::F1);
+         },
+         Outcome::SameFile},
+        {"while the range is typed", "",
+         [&](ProgramRun& run, std::function<void()> relink) {
+             typeTarget(run, "OUT.BIN");
+             target(run);
+             run.host.keyboard.type("\r9").checkpoint(relink).press(keycode::Enter);
+         },
+         Outcome::CopyWindow},
+        {"between two ranges", "",
+         [](ProgramRun& run, std::function<void()> relink) {
+             typeTarget(run, "OUT.BIN");
+             typeRange(run, "", "9");
+             run.host.keyboard.press('y').checkpoint(relink);
+             typeRange(run, "", "9");
+         },
+         Outcome::CopyWindow},
+        {"while the look's failure waits, then Enter looks again", "",
+         [](ProgramRun& run, std::function<void()> relink) {
+             run.host.keyboard.checkpoint([&run] {
+                 run.host.files().faults().fail(FileOp::Open, FileError::NotReady,
+                                                FaultInjector::Repeat::Once, "OUT");
+             });
+             typeTarget(run, "OUT.BIN");
+             run.host.keyboard.checkpoint(relink).press(keycode::Enter);
+         },
+         Outcome::SameFile},
+        {"picked, before the first copy opens it", "old",
+         [&](ProgramRun& run, std::function<void()> relink) {
+             run.host.keyboard.pressScan(scan::F9).pressScan(scan::F1).press('c').press('b');
+             target(run);
+             run.host.keyboard.type("\r9").checkpoint(relink).press(keycode::Enter);
+         },
+         Outcome::SameFile},
+    };
+    for (const Case& c : cases) {
+        for (const bool symbolic : {false, true}) {
+            const std::string name = std::string(c.name) + (symbolic ? ", ln -sf" : ", ln -f");
+            ProgramRun run;
+            const std::string bytes = countingBytes(100);
+            const fs::path data = loadFromCommandLine(run, bytes);
+            const fs::path root = run.host.driveRoot('C');
+            const fs::path out = root / "OUT.BIN", kept = root / "KEPT.BIN";
+            if (!c.before.empty()) run.host.writeFile('C', "OUT.BIN", c.before);
+            // The file the name reached keeps a name of its own, to be read afterwards.
+            const auto relink = [&] {
+                if (fs::exists(out)) {
+                    fs::create_hard_link(out, kept);
+                    fs::remove(out);
+                }
+                if (symbolic)
+                    fs::create_symlink(data, out);
+                else
+                    fs::create_hard_link(data, out);
+            };
+            c.keys(run, relink);
+            if (c.outcome == Outcome::SameFile) {
+                run.host.keyboard
+                    .checkpoint([&] {
+                        EXPECT_TRUE(sameFileShown(run)) << name << "\n" << run.dump();
+                    })
+                    .press('x')
+                    .checkpoint([&] { EXPECT_TRUE(nameFieldShown(run)) << name; });
+            } else {
+                run.host.keyboard.checkpoint([&] {
+                    EXPECT_TRUE(copyErrorShown(run)) << name << "\n" << run.dump();
+                    const std::string range = bytes.substr(0, 10);
+                    EXPECT_EQ(
+                        hostBytes(kept),
+                        c.before + range +
+                            (std::string(c.name) == "between two ranges" ? range : std::string()))
+                        << name;
+                });
+            }
+            run.host.keyboard.press(keycode::Esc).checkpoint([&] {
+                EXPECT_EQ(run.ctx().screen.windowDepth(), 0) << name;
+                EXPECT_EQ(run.ctx().viewing.fileLength, 100) << name;
+                EXPECT_FALSE(run.ctx().extract.target) << name;
+            });
+            run.runWholeScript();
+            EXPECT_TRUE(hostBytes(data) == bytes) << name << ": the current file changed";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "extract/ExtractFixture.h"
+#include "platform/HostSignal.h"
 #include "platform/scripted/FaultInjector.h"
 
 namespace zephyra {
@@ -246,7 +247,6 @@ TEST(RangeCopy, FailuresWhileCopyingAreRetriedWithoutLosingOrRepeatingBytes) {
         const char* nameContains;
     };
     const Case cases[] = {
-        {"target open, drive not ready", FileOp::Open, FileError::NotReady, "OUT"},
         {"target length", FileOp::Length, FileError::NotReady, "OUT"},
         {"target position", FileOp::Seek, FileError::NotReady, "OUT"},
         {"write protected", FileOp::Write, FileError::PermissionDenied, "OUT"},
@@ -304,6 +304,93 @@ TEST(RangeCopy, PartOfABlockWrittenOnAFullDiskIsNotWrittenTwice) {
     run.runWholeScript();
 }
 
+// A write that stored part of its block on a full disk, given up with Esc or cut short by an
+// ending signal at the window, leaves the target holding what it held before plus exactly the
+// bytes the total counts.
+TEST(RangeCopy, PartOfABlockGivenUpIsNotLeftInTheTarget) {
+    struct Case {
+        const char* name;
+        std::string before;  // the target's bytes before the extraction; appended to
+        bool signal;         // an ending signal at the copy window instead of Esc
+    };
+    const Case cases[] = {
+        {"a new target, Esc", "", false},
+        {"appended to, Esc", "old", false},
+        {"a new target, ending signal", "", true},
+        {"appended to, ending signal", "old", true},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run;
+        const std::string bytes = countingBytes(10'000);
+        loadFromCommandLine(run, bytes);
+        const fs::path target = run.host.writeFile('C', "OUT.BIN", c.before);
+        typeTarget(run, "OUT.BIN");
+        if (!c.before.empty()) run.host.keyboard.press(keycode::Enter);
+        typeRange(run, "", "3999");
+        run.host.keyboard.press('y')
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(19, 6, 35), "Bytes Extracted Thus Far:     4,000") << c.name;
+            })
+            .type("\r9999")
+            .checkpoint([&] { run.host.files().faults().shortWrite(96, "OUT"); })
+            .press(keycode::Enter)
+            .checkpoint([&] {
+                EXPECT_TRUE(copyErrorShown(run)) << c.name;
+                EXPECT_EQ(hostBytes(target), c.before + bytes.substr(0, 4000) + bytes.substr(0, 96))
+                    << c.name;
+                if (c.signal) throw HostSignal{15};
+            });
+        if (c.signal) {
+            EXPECT_THROW(run.run(), HostSignal) << c.name;
+        } else {
+            run.host.keyboard.press(keycode::Esc).checkpoint([&] {
+                EXPECT_EQ(run.ctx().screen.windowDepth(), 0) << c.name;
+                EXPECT_EQ(run.ctx().extract.extractTotal, 4000) << c.name;
+            });
+            run.runWholeScript();
+        }
+        const std::string held = hostBytes(target);
+        EXPECT_EQ(held.size(), c.before.size() + 4000) << c.name;
+        EXPECT_TRUE(held == c.before + bytes.substr(0, 4000)) << c.name;
+        EXPECT_FALSE(run.ctx().extract.target) << c.name;
+    }
+}
+
+// The copy asks before every block whether the host wants the program to end: an ending signal
+// stops it there with the target holding exactly the blocks written, closed, and the viewing
+// closed on the way out.
+TEST(RangeCopy, EndingSignalBetweenTwoBlocks) {
+    for (const int blocksBefore : {0, 1, 2}) {
+        ProgramRun run;
+        const std::string bytes = countingBytes(10'000);
+        loadFromCommandLine(run, bytes);
+        const fs::path target = run.host.writeFile('C', "OUT.BIN", "old");
+        typeTarget(run, "OUT.BIN");
+        run.host.keyboard.press(keycode::Enter)
+            .type("\r9999")
+            .checkpoint([&] { run.host.keyboard.endSignalAfterChecks(15, blocksBefore); })
+            .press(keycode::Enter);
+        EXPECT_THROW(run.run(), HostSignal) << blocksBefore;
+        const auto written = static_cast<std::size_t>(blocksBefore) * 4000;
+        EXPECT_EQ(run.ctx().extract.extractTotal, static_cast<long long>(written));
+        const std::string held = hostBytes(target);
+        EXPECT_EQ(held.size(), 3 + written) << blocksBefore;
+        EXPECT_TRUE(held == "old" + bytes.substr(0, written)) << blocksBefore;
+        EXPECT_FALSE(run.ctx().extract.target) << blocksBefore;
+        EXPECT_FALSE(run.ctx().viewing.viewedFile) << blocksBefore;
+    }
+    // Without a signal: one look before each of the three blocks.
+    ProgramRun run;
+    loadFromCommandLine(run, countingBytes(10'000));
+    typeTarget(run, "OUT.BIN");
+    typeRange(run, "", "9999");
+    run.host.keyboard.checkpoint([&] {
+        EXPECT_TRUE(processCompleteShown(run));
+        EXPECT_EQ(run.host.keyboard.endSignalChecks(), 3);
+    });
+    run.runWholeScript();
+}
+
 TEST(RangeCopy, EscInTheCopyWindowEndsWithWhatWasCopied) {
     ProgramRun run;
     const std::string bytes = countingBytes(10'000);
@@ -333,7 +420,41 @@ TEST(RangeCopy, EscInTheCopyWindowEndsWithWhatWasCopied) {
     run.runWholeScript();
 }
 
-TEST(RangeCopy, TargetDirectoryGoneOrTargetMadeReadOnlyBeforeTheCopy) {
+// The target is opened once: a typed one when it is looked at, a picked one at the first copy,
+// whose open a failure repeats. The file opened is the one written.
+TEST(RangeCopy, TargetIsOpenedOnce) {
+    for (const bool picked : {false, true}) {
+        ProgramRun run;
+        run.host.mount('D');
+        const std::string bytes = countingBytes(500);
+        loadFromCommandLine(run, bytes);
+        const fs::path target = run.host.writeFile('D', "OUT.BIN", "old");
+        if (picked) {
+            run.host.keyboard.pressScan(scan::F9).pressScan(scan::F1).press('d').press('a');
+        } else {
+            typeTarget(run, "OUT.BIN", "\b\b\bD:\\");
+            run.host.keyboard.press(keycode::Enter);
+        }
+        FaultInjector& faults = run.host.files().faults();
+        run.host.keyboard.type("\r499")
+            .checkpoint([&] { faults.fail(FileOp::Open, FileError::NotReady); })
+            .press(keycode::Enter);
+        if (picked)
+            run.host.keyboard.checkpoint([&] { EXPECT_TRUE(copyErrorShown(run)); })
+                .press(keycode::Enter);
+        run.host.keyboard.checkpoint([&] {
+            EXPECT_TRUE(processCompleteShown(run)) << picked << "\n" << run.dump();
+            EXPECT_EQ(faults.pending(FileOp::Open), !picked) << picked;
+            EXPECT_EQ(hostBytes(target), "old" + bytes) << picked;
+        });
+        run.runWholeScript();
+    }
+}
+
+// What is done to the target's name or its attribute after it was opened does not reach the file
+// opened: made read-only, it is still written; its directory removed, it cannot be flushed under
+// its name, which the copy window reports.
+TEST(RangeCopy, TargetMadeReadOnlyOrItsDirectoryRemovedBeforeTheCopy) {
     for (const bool removeDirectory : {true, false}) {
         ProgramRun run;
         const std::string bytes = countingBytes(500);
@@ -350,17 +471,23 @@ TEST(RangeCopy, TargetDirectoryGoneOrTargetMadeReadOnlyBeforeTheCopy) {
             })
             .press(keycode::Enter)
             .checkpoint([&] {
-                EXPECT_TRUE(copyErrorShown(run)) << removeDirectory;
-                if (removeDirectory)
+                if (removeDirectory) {
+                    EXPECT_TRUE(copyErrorShown(run)) << run.dump();
                     fs::create_directory(dir);
-                else
-                    fs::permissions(dir / "OUT.BIN", fs::perms::owner_all);
-            })
-            .press(keycode::Enter)
-            .checkpoint([&] {
-                EXPECT_TRUE(processCompleteShown(run)) << removeDirectory;
-                EXPECT_EQ(hostBytes(dir / "OUT.BIN"), bytes) << removeDirectory;
+                } else {
+                    EXPECT_TRUE(processCompleteShown(run)) << run.dump();
+                    EXPECT_EQ(hostBytes(dir / "OUT.BIN"), bytes);
+                    EXPECT_EQ(fs::status(dir / "OUT.BIN").permissions(), fs::perms::owner_read);
+                }
             });
+        if (removeDirectory)
+            run.host.keyboard.press(keycode::Enter)
+                .checkpoint([&] { EXPECT_TRUE(copyErrorShown(run)); })
+                .press(keycode::Esc)
+                .checkpoint([&] {
+                    EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+                    EXPECT_FALSE(fs::exists(dir / "OUT.BIN"));
+                });
         run.runWholeScript();
     }
 }

@@ -342,6 +342,7 @@ void Checker::step(const Observation& p, std::optional<Key> k, const Observation
         faultsTaken_[op] = taken;
     }
     if (faultMet) mark(Reach::DiskFault);
+    if (faults.sizeLimitsMet() > 0) mark(Reach::SizeLimited);
     if (p.screen == Reach::MainMenu && isScan(k, scan::F9)) mark(Reach::Monochrome);
     const bool writeTested = (p.screen == Reach::BackupQuestion && isNo(k)) ||
                              p.screen == Reach::WriteTestFailure ||
@@ -352,7 +353,95 @@ void Checker::step(const Observation& p, std::optional<Key> k, const Observation
     compareFiles(p, k, c);
     checkFind(p, k, c);
     checkPrint(p, k, c);
+    checkExtractTotal(p, k, c);
     flowsAfter(c);
+}
+
+// The extract target holds what it held before the extraction and exactly the bytes the total
+// counts: the total shown on the range form, the one reached at the completion question, and the
+// one the extraction ends with, when the target is let go.
+void Checker::checkExtractTotal(const Observation& p, std::optional<Key> k, const Observation& c) {
+    if (relinked_ && c.screen == Reach::ExtractSameFile) mark(Reach::RelinkedTargetRefused);
+    const bool extracting = c.purpose == NamePurpose::Extract && c.depth > 0;
+    if (!extracting) relinked_ = false;
+    const auto sizeOf =
+        [&](unsigned long long inode) -> std::optional<std::pair<std::string, long long>> {
+        // A target whose name was taken away while it was held is out of sight.
+        for (const auto& [path, a] : scanTree(roots_)) {
+            if (a.file() && a.inode == inode) return std::pair{path, a.size};
+        }
+        return std::nullopt;
+    };
+    // F1 lets the target go and holds the file made anew, which may have the same number.
+    if (p.screen == Reach::ExtractExists && isScan(k, scan::F1)) held_.reset();
+    // A target held anew: what it held before the bytes counted so far, taken where no part of a
+    // block can stand beyond them.
+    if (c.heldTargetInode && (!held_ || held_->inode != *c.heldTargetInode) &&
+        c.screen != Reach::ExtractCopyFailure) {
+        held_.reset();
+        if (const auto found = sizeOf(*c.heldTargetInode))
+            held_ = HeldTarget{*c.heldTargetInode, found->second - c.extractTotal};
+    }
+    if (!held_) return;
+    std::optional<long long> total;
+    if (c.screen == Reach::ExtractRange) {
+        std::string shown;
+        for (const char ch : c.textAt(19, 31, 10))
+            if (ch != ' ' && ch != ',') shown.push_back(ch);
+        total = c.mode == DisplayMode::Hex ? parseHexText(shown) : parseDecimalText(shown);
+        if (*total != c.extractTotal)
+            fail("[extract] the total shown, " + shown + ", is not the " +
+                 std::to_string(c.extractTotal) + " bytes extracted");
+    } else if (c.screen == Reach::ExtractComplete || !c.heldTargetInode) {
+        total = c.extractTotal;
+    }
+    if (total) {
+        const auto found = sizeOf(held_->inode);
+        if (found && found->second != held_->before + *total)
+            fail("[extract] the target " + relative(found->first) + " holds " +
+                 std::to_string(found->second) + " bytes: " + std::to_string(held_->before) +
+                 " before the extraction and " + std::to_string(*total) + " counted as extracted");
+    }
+    if (!c.heldTargetInode) held_.reset();
+}
+
+void Checker::relinkToViewed(const std::string& dosName, bool symbolic) {
+    const std::optional<std::string> viewedPath =
+        previous_ ? pathOf(previous_->viewedIdentity) : std::nullopt;
+    const std::optional<fs::path> dir = hostDirectory(dosName);
+    std::string name = trimmed(dosName);
+    name = name.substr(name.find_last_of("\\:") + 1);
+    if (!viewedPath || !dir || name.empty() || !fs::is_directory(*dir)) return;
+    for (char& ch : name)
+        ch = static_cast<char>(Key::character(static_cast<std::uint8_t>(ch)).upper());
+    const fs::path path = *dir / name;
+    const Expected viewed = files_.at(*viewedPath);
+    struct stat st {};
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    if (there &&
+        ((!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) || st.st_ino == viewed.entry.inode))
+        return;
+    std::error_code error;
+    if (there) fs::remove(path, error);
+    if (symbolic) {
+        fs::create_symlink(*viewedPath, path, error);
+    } else {
+        fs::create_hard_link(*viewedPath, path, error);
+    }
+    const Tree tree = scanTree(roots_);
+    const auto made = tree.find(path.string());
+    if (made == tree.end()) {
+        files_.erase(path.string());
+        return;
+    }
+    // A second name of the viewed file holds its bytes and has its mode (which a read-only
+    // attribute cleared for the viewing does not change); a link holds none of its own.
+    Expected e = made->second.file() ? viewed : Expected{};
+    e.entry = made->second;
+    if (e.entry.file()) e.entry.mode = viewed.entry.mode;
+    files_[path.string()] = std::move(e);
+    relinked_ = true;
+    mark(Reach::TargetRelinked);
 }
 
 // The byte a key writes into the viewed file, by the rules of edit mode alone: at the edit cell's
@@ -495,14 +584,14 @@ void Checker::editStep(const Observation& p, std::optional<Key> k, const Observa
 // What the flows that create and delete files agreed to before this step's key.
 void Checker::flowsBefore(const Observation& p, std::optional<Key> k) {
     if (p.screen == Reach::CreateOverwrite && isYes(k)) createAgreed_ = p.fileNameInode;
-    if (p.screen == Reach::ExtractExists && isScan(k, scan::F1))
-        extractAgreed_ = p.extractTargetInode;
+    // The target is the file the extraction holds, once it holds one.
+    const auto target = p.heldTargetInode ? p.heldTargetInode : p.extractTargetInode;
+    if (p.screen == Reach::ExtractExists && isScan(k, scan::F1)) extractAgreed_ = target;
     if (p.screen == Reach::ExtractEnding && isChar(k, keycode::Enter)) {
         pendingRange_.reset();
         const bool hex = p.mode == DisplayMode::Hex;
         const auto first = p.numberAt(13, 44, hex, true);
         const auto last = p.numberAt(16, 44, hex, true);
-        const auto target = p.extractTargetInode;
         const Content* viewed = viewedContent();
         std::optional<std::string> targetPath;
         for (const auto& [path, e] : files_) {
@@ -626,7 +715,9 @@ void Checker::compareFiles(const Observation& p, std::optional<Key> k, const Obs
         if (readOnlyRun_) fail("[read-only] " + relative(path) + " " + what);
         if (justify(path, expected, actual, p, c)) continue;
         const bool viewed = actual && c.viewedIdentity && actual->inode == c.viewedIdentity->inode;
-        fail(std::string(viewed && c.editOn ? "[edit] the viewed file " : "[files] ") +
+        fail(std::string(!viewed    ? "[files] "
+                         : c.editOn ? "[edit] the viewed file "
+                                    : "[files] outside edit mode, the viewed file ") +
              relative(path) + " " + what);
     }
 }
@@ -673,6 +764,11 @@ bool Checker::justify(const std::string& path, const Expected* e, const Entry* a
         return false;
     // Nothing but files come or change; a link goes only in place of the file it leads to.
     if (a && !a->file()) return false;
+    // The file viewed as the step began changes only by the bytes typed in edit mode, whatever
+    // name reaches it.
+    if (p.fileOpen && p.viewedIdentity && e && e->entry.file() &&
+        e->entry.inode == p.viewedIdentity->inode)
+        return false;
     const auto keep = [&](const Content& content) {
         files_[path] = Expected{*a, content, a->modified};
         return true;

@@ -44,6 +44,11 @@ class Checker {
     void takeBackupNameAt(FileOp op, std::optional<FileError> fault);
     void mark(Reach reach) { reached_[static_cast<std::size_t>(reach)] = true; }
     [[noreturn]] void fail(std::string message);
+    // Makes the extract target's name a hard link (or a symbolic one) to the viewed file, as
+    // another program would, and takes the change into the model. Nothing is done without a
+    // viewed file, and for a name that is no place on the fixture's drives for a file (a
+    // directory, a pipe, a missing directory) or that is the viewed file already.
+    void relinkToViewed(const std::string& dosName, bool symbolic);
 
   private:
     struct Expected {
@@ -95,6 +100,7 @@ class Checker {
     void checkFind(const Observation& p, std::optional<Key> k, const Observation& c);
     void checkPrint(const Observation& p, std::optional<Key> k, const Observation& c);
     void checkPage(const Observation& c);
+    void checkExtractTotal(const Observation& p, std::optional<Key> k, const Observation& c);
     void flowsAfter(const Observation& c);
 
     std::optional<std::string> pathOf(const std::optional<FileIdentity>& id) const;
@@ -133,6 +139,13 @@ class Checker {
     std::optional<std::string> takenBackupName_;
     std::optional<unsigned long long> createAgreed_, extractAgreed_;
     std::optional<PendingRange> pendingRange_;
+    // The file the extraction holds as its target, and its size before the extraction wrote.
+    struct HeldTarget {
+        unsigned long long inode = 0;
+        long long before = 0;
+    };
+    std::optional<HeldTarget> held_;
+    bool relinked_ = false;  // the target's name was made a link in this extraction
     struct Search {
         long long start = 0;
         int skip = 1;

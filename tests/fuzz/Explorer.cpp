@@ -214,6 +214,14 @@ Action Explorer::takeBackupName() {
     return action;
 }
 
+// Writes stopped at a file-size limit: mostly low, where the small files and targets end.
+Action Explorer::sizeLimit() {
+    Action action;
+    action.kind = Action::Kind::SizeLimit;
+    action.limit = static_cast<long long>(chance(50) ? below(400) : below(12'000));
+    return action;
+}
+
 Action Explorer::next(const Observation& now, const Content* viewed, bool& burst) {
     burst = false;
     if (burstLeft_ > 0) {
@@ -227,7 +235,7 @@ Action Explorer::next(const Observation& now, const Content* viewed, bool& burst
     }
     plan_.clear();
     const std::size_t roll = below(1000);
-    if (roll < 35) return fault();
+    if (roll < 35) return chance(15) ? sizeLimit() : fault();
     if (roll < 50) {
         Action action;
         action.kind = Action::Kind::ClearFaults;
@@ -412,6 +420,21 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
     const bool hex = now.mode == DisplayMode::Hex;
     const long long lastByte = std::max(0LL, now.fileLength - 1);
     const auto anyKey = [&] { return chance(60) ? charKey(keycode::Enter) : noise(); };
+    // Another program makes the extract target's name a link to the viewed file once the target
+    // is chosen: at once, or just before the program next opens the name (the look at a typed
+    // target, the delete and make anew of F1, the first copy of a picked one).
+    constexpr Reach relinkScreens[] = {Reach::ExtractPath,     Reach::ExtractExists,
+                                       Reach::ExtractNotReady, Reach::ExtractRange,
+                                       Reach::ExtractEnding,   Reach::ExtractCopyFailure};
+    if (std::find(std::begin(relinkScreens), std::end(relinkScreens), now.screen) !=
+            std::end(relinkScreens) &&
+        chance(6)) {
+        Action relink;
+        relink.kind = Action::Kind::Relink;
+        relink.symbolic = chance(50);
+        relink.beforeOpen = now.screen == Reach::ExtractPath || chance(50);
+        return relink;
+    }
     switch (now.screen) {
         case Reach::MainMenu: {
             const std::size_t roll = below(100);
@@ -574,6 +597,12 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
         }
         case Reach::ExtractEnding: {
             if (chance(4)) return charKey(keycode::Esc);
+            // A file-size limit that the range's copy meets, mostly in the middle of a block.
+            if (chance(8)) {
+                Action limit = sizeLimit();
+                limit.limit = now.extractTotal + static_cast<long long>(below(400));
+                return limit;
+            }
             const long long first = now.numberAt(13, 44, hex, true).value_or(0);
             const std::size_t roll = below(100);
             const long long span = roll < 80   ? static_cast<long long>(below(300))

@@ -35,6 +35,7 @@ class Explorer {
     Action noise();
     Action fault();
     Action takeBackupName();
+    Action sizeLimit();
     Action policy(const Observation& now, const Content* viewed);
     Action viewerKey();
     Action editKey(const Observation& now);

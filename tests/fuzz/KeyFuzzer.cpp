@@ -189,6 +189,35 @@ class Runner {
                 });
                 then(std::nullopt);
                 break;
+            case Action::Kind::Relink:
+                keys.checkpoint([this, action] {
+                    // Another program makes the target's name a link to the viewed file: now, or
+                    // at the moment the program next opens that name.
+                    const auto relink = [this, symbolic = action.symbolic] {
+                        checker_->relinkToViewed(run_.ctx().extract.extractTarget, symbolic);
+                    };
+                    if (!action.beforeOpen) {
+                        relink();
+                        return;
+                    }
+                    const Observation& now = checker_->now();
+                    std::string name =
+                        now.screen == Reach::ExtractPath ? now.nameText : now.extractTarget;
+                    name.erase(name.find_last_not_of(' ') + 1);
+                    name = name.substr(name.find_last_of("\\:") + 1);
+                    if (!name.empty())
+                        run_.host.files().faults().actBefore(FileOp::Open, relink, name);
+                });
+                then(std::nullopt);
+                break;
+            case Action::Kind::SizeLimit:
+                keys.checkpoint([this, action, &c] {
+                    run_.host.files().faults().limitFileSize(
+                        static_cast<std::uint64_t>(action.limit));
+                    ++c.faults;
+                });
+                then(std::nullopt);
+                break;
             case Action::Kind::PrinterFault:
                 keys.checkpoint([this, action] {
                     scripted::RecordingPrinter& printer = run_.host.printer;
@@ -299,6 +328,11 @@ std::string describe(const Action& action) {
                    (action.withFault
                         ? ", then error " + std::to_string(static_cast<int>(action.error)) + ")"
                         : ")");
+        case Action::Kind::Relink:
+            return std::string("relink(") + (action.symbolic ? "ln -sf" : "ln -f") +
+                   (action.beforeOpen ? ", before the next open)" : ", now)");
+        case Action::Kind::SizeLimit:
+            return "sizeLimit(" + std::to_string(action.limit) + ")";
         case Action::Kind::PrinterFault: {
             constexpr const char* names[] = {"failSends", "failFinishes", "keepSending"};
             return std::string("printer.") + names[static_cast<int>(action.printer)] + "(" +

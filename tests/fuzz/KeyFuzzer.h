@@ -17,11 +17,23 @@
 namespace zephyra::keyfuzz {
 
 // One step of a fuzzed session: a key, bytes as a terminal sends them (decoded by the real key
-// decoder), idle polls, a disk fault armed or cleared in the file layer, a printer fault, or
+// decoder), idle polls, a disk fault armed or cleared in the file layer, a printer fault,
 // another program that puts a file under the backup's name at the moment the copy makes an
-// operation (op), perhaps followed by a fault of that operation (error, when withFault).
+// operation (op), perhaps followed by a fault of that operation (error, when withFault), the
+// extract target's name made a link to the viewed file (now, or just before the program next
+// opens it), or a file-size limit.
 struct Action {
-    enum class Kind { Key, Bytes, Idle, Fault, ClearFaults, PrinterFault, TakeBackupName };
+    enum class Kind {
+        Key,
+        Bytes,
+        Idle,
+        Fault,
+        ClearFaults,
+        PrinterFault,
+        TakeBackupName,
+        Relink,
+        SizeLimit
+    };
     enum class Printer { FailSends, FailFinishes, KeepSending };
     Kind kind = Kind::Key;
     Key key;
@@ -36,6 +48,8 @@ struct Action {
     bool withFault = false;                // TakeBackupName
     Printer printer = Printer::FailSends;  // PrinterFault
     int after = 0, times = 1;
+    bool symbolic = false, beforeOpen = false;  // Relink: ln -sf or ln -f; when
+    long long limit = 0;                        // SizeLimit: in bytes
 };
 
 std::string describe(const Action& action);  // as C++ that builds it, for a regression test

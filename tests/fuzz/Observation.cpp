@@ -85,6 +85,9 @@ constexpr std::array<std::string_view, reachCount> reachNames = {
     "extract target created",
     "extract target overwritten",
     "range extracted",
+    "extract target's name made a link to the viewed file",
+    "extract target met as a link to the viewed file, refused",
+    "write stopped by a file-size limit",
     "pages printed",
     "print cut short",
     "printer fault",
@@ -271,6 +274,11 @@ Observation observe(Context& ctx, scripted::ScriptedPlatform& host) {
     };
     o.fileNameInode = inodeOf(o.fileName);
     o.extractTargetInode = inodeOf(o.extractTarget);
+    if (ctx.extract.target) {
+        if (const std::optional<FileIdentity> held = host.files().identify(*ctx.extract.target))
+            o.heldTargetInode = held->inode;
+    }
+    o.extractTotal = ctx.extract.extractTotal;
     o.browserMode = ctx.browser.mode;
     o.colours = ctx.colours;
     o.printerJobs = host.printer.jobs.size();

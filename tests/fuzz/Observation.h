@@ -91,6 +91,9 @@ enum class Reach : int {
     TargetCreated,
     TargetReplaced,
     RangeExtracted,
+    TargetRelinked,
+    RelinkedTargetRefused,
+    SizeLimited,
     PagesPrinted,
     PrintCut,
     PrinterFault,
@@ -148,6 +151,9 @@ struct Observation {
     std::string extractTarget;
     // The host files the name and the extract target reach at this wait.
     std::optional<unsigned long long> fileNameInode, extractTargetInode;
+    // The file the extraction holds open as its target, and the bytes it counts as extracted.
+    std::optional<unsigned long long> heldTargetInode;
+    long long extractTotal = 0;
     BrowserMode browserMode = BrowserMode::Files;
     ColourScheme colours;
     std::size_t printerJobs = 0;

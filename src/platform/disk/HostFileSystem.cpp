@@ -854,7 +854,9 @@ FileError HostFileSystem::setLength(FileHandle file, std::uint64_t length) {
     if (!f->writable) return FileError::PermissionDenied;
     if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return FileError::DiskFull;
-    if (::ftruncate(f->fd, static_cast<off_t>(length)) != 0) return kindOf(errno, Access::Writing);
+    while (::ftruncate(f->fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) return kindOf(errno, Access::Writing);
+    }
     return FileError::None;
 }
 

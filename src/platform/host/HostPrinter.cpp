@@ -173,7 +173,7 @@ bool HostPrinter::startJob() {
     // own that can be stopped whole.
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int signalNumber : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH})
+    for (const int signalNumber : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGXFSZ})
         sigaddset(&defaults, signalNumber);
     sigset_t none;
     sigemptyset(&none);

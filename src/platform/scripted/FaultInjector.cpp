@@ -55,6 +55,7 @@ void FaultInjector::clear() {
     faults_.clear();
     shortWrite_.reset();
     actions_.clear();
+    sizeLimit_.reset();
 }
 
 bool FaultInjector::pending(FileOp op) const {
@@ -175,22 +176,43 @@ FileResult<std::uint64_t> FaultInjectingFileSystem::length(FileHandle file) {
 
 FileError FaultInjectingFileSystem::seek(FileHandle file, std::uint64_t offset) {
     if (auto fault = take(FileOp::Seek, file)) return *fault;
-    return inner_->seek(file, offset);
+    const FileError error = inner_->seek(file, offset);
+    if (const auto found = files_.find(file); found != files_.end() && error == FileError::None)
+        found->second.position = offset;
+    return error;
 }
 
 FileResult<std::size_t> FaultInjectingFileSystem::read(FileHandle file,
                                                        std::span<std::uint8_t> buffer) {
     if (auto fault = take(FileOp::Read, file)) return {0, *fault};
-    return inner_->read(file, buffer);
+    const FileResult<std::size_t> result = inner_->read(file, buffer);
+    if (const auto found = files_.find(file); found != files_.end())
+        found->second.position += result.value;
+    return result;
 }
 
 FileError FaultInjectingFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
     if (auto fault = take(FileOp::Write, file)) return *fault;
     const auto found = files_.find(file);
     if (found == files_.end() || !found->second.writable) return inner_->write(file, bytes);
-    const std::optional<std::size_t> allowed = faults_.takeShortWrite(found->second.name);
-    if (!allowed || *allowed >= bytes.size()) return inner_->write(file, bytes);
-    const FileError error = inner_->write(file, bytes.first(*allowed));
+    OpenFile& open = found->second;
+    std::size_t allowed = bytes.size();
+    if (const std::optional<std::size_t> shortWrite = faults_.takeShortWrite(open.name))
+        allowed = std::min(allowed, *shortWrite);
+    const std::optional<std::uint64_t>& limit = faults_.sizeLimit();
+    const bool limited = limit && open.position + allowed > *limit;
+    if (limited) {
+        faults_.takeSizeLimit();
+        allowed = static_cast<std::size_t>(*limit - std::min(*limit, open.position));
+    }
+    if (allowed >= bytes.size()) {
+        const FileError error = inner_->write(file, bytes);
+        if (error == FileError::None) open.position += bytes.size();
+        return error;
+    }
+    const FileError error =
+        allowed > 0 ? inner_->write(file, bytes.first(allowed)) : FileError::None;
+    if (error == FileError::None) open.position += allowed;
     return error != FileError::None ? error : FileError::DiskFull;
 }
 

@@ -34,7 +34,7 @@ class FaultInjector {
     // Another program acting at a given moment: action runs once, just before the next call of
     // op (on a DOS name containing nameContains, when given) is carried out or failed.
     void actBefore(FileOp op, std::function<void()> action, std::string nameContains = {});
-    // Takes back every fault, short write and action armed.
+    // Takes back every fault, short write, action and size limit armed.
     void clear();
     // Whether a fault for op is still waiting to be taken: a test's way to see that the program
     // did (or did not) reach an operation.
@@ -43,7 +43,19 @@ class FaultInjector {
     // met, when a fault that stays until cleared cannot show it by going.
     int taken(FileOp op) const { return taken_[static_cast<std::size_t>(op)]; }
 
-    // Before op on name: the kind to fail with, if any.
+    // Until cleared, every write stops at limit bytes from the start of its file, as under a
+    // file-size limit (ulimit -f): the bytes below the limit are written, and the write fails as
+    // DiskFull, as EFBIG is answered.
+    void limitFileSize(std::uint64_t limit) { sizeLimit_ = limit; }
+    const std::optional<std::uint64_t>& sizeLimit() const { return sizeLimit_; }
+    // A write that met the size limit: counted as a write failed on purpose.
+    void takeSizeLimit() {
+        ++taken_[static_cast<std::size_t>(FileOp::Write)];
+        ++sizeLimitsMet_;
+    }
+    int sizeLimitsMet() const { return sizeLimitsMet_; }
+
+    // Before op on name: runs the action waiting for it, then gives the kind to fail with, if any.
     std::optional<FileError> take(FileOp op, std::string_view name);
     // Before a write: how many bytes it may really write.
     std::optional<std::size_t> takeShortWrite(std::string_view name);
@@ -67,6 +79,8 @@ class FaultInjector {
     std::vector<Fault> faults_;
     std::vector<Action> actions_;
     std::optional<ShortWrite> shortWrite_;
+    std::optional<std::uint64_t> sizeLimit_;
+    int sizeLimitsMet_ = 0;
     std::array<int, fileOpCount> taken_{};
 };
 
@@ -112,6 +126,7 @@ class FaultInjectingFileSystem final : public FileSystem {
         // Opened for writing, or allowed to write since: only then does a write take a short
         // write, and only before then does allowing it take an open fault.
         bool writable;
+        std::uint64_t position = 0;  // where the next read or write begins, for the size limit
     };
 
     // The fault for op on an open file; none for a handle that is not open, which the other file

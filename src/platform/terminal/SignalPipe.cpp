@@ -22,9 +22,10 @@ volatile std::sig_atomic_t signalWritten = 1;
 // Every signal whose default would end the program at once, leaving a file unprotected and the
 // terminal raw, ends it the orderly way instead; a crash is left to the crash guard. The real-time
 // signals follow the fixed ones. SIGIO is not among them: it is the terminal's own note that input
-// arrived.
-constexpr int endingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,
-                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
+// arrived, and SIGXFSZ is not: it is ignored, so that a write past the file-size limit fails with
+// EFBIG and is answered as a full disk is.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGPIPE,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT};
 
 std::vector<int> watchedSignals() {
     std::vector<int> watched(std::begin(endingSignals), std::end(endingSignals));
@@ -62,6 +63,12 @@ SignalPipe::SignalPipe() {
         sigaction(signalNumber, &action, &before);
         previous_.emplace_back(signalNumber, before);
     }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    sigaction(SIGXFSZ, &ignore, &before);
+    previous_.emplace_back(SIGXFSZ, before);
 }
 
 SignalPipe::~SignalPipe() {
