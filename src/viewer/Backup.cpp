@@ -38,8 +38,9 @@ bool askAfterCopyFailure(Context& ctx, FileError error) {
     return true;
 }
 
-// N: edit mode comes on only once the file itself takes writes. It is opened for writing now, as
-// the first typed byte would open it: the same file, and nothing else is made or changed.
+// N, or after the backup: edit mode comes on only once the file itself takes writes. It is opened
+// for writing now, as the first typed byte would open it: the same file, and nothing else is made
+// or changed.
 BackupOutcome writeTest(Context& ctx) {
     const bool writable = retryUntilDone(
         [&](FileError error) {
@@ -159,7 +160,8 @@ BackupOutcome copyToBackup(Context& ctx, const std::string& backupName) {
     if (!retryUntilDone(askRetry, [&] { return files.nameFile(*backup.handle); })) return giveUp();
     ctx.edit.backupDone = true;
     ctx.screen.closeAllWindows();
-    return BackupOutcome::Done;
+    // A backup says nothing of whether the file itself takes writes.
+    return writeTest(ctx);
 }
 
 // A backup under the file's own name (a KVB file being edited) would be the file itself.
@@ -182,6 +184,7 @@ std::string backupNameOf(std::string_view fileName) {
 }
 
 BackupOutcome backupBeforeEditing(Context& ctx) {
+    if (ctx.edit.backupDone) return writeTest(ctx);
     Screen& screen = ctx.screen;
     showMessage(screen, {11, 12, 4, 56},
                 {{12, 13, " DO YOU WISH TO BACKUP THE FILE BEFORE EDITING? (Y/N) "},

@@ -101,7 +101,7 @@ void toggleEdit(Context& ctx) {
         edit.editOn = false;
         return;
     }
-    if (!edit.backupDone && backupBeforeEditing(ctx) == BackupOutcome::GivenUp) return;
+    if (backupBeforeEditing(ctx) == BackupOutcome::GivenUp) return;
     switchEditOn(ctx);
 }
 

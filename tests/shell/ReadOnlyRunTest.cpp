@@ -125,26 +125,24 @@ TEST(ReadOnlyRun, EditModeMeetsTheWriteProtectionWindows) {
     }
 }
 
-// Were edit mode on all the same, a typed byte meets the viewed file's write-protection window,
-// and Esc there gives the viewing up with the file as it was.
-TEST(ReadOnlyRun, TypedByteMeetsTheWriteProtectedWindow) {
+// Even once a backup is made, edit mode comes on only when the file takes writes: F1 meets the
+// write test's write-protection window, Enter meets it again and Esc leaves edit mode off, with
+// the file as it was.
+TEST(ReadOnlyRun, EditModeAfterABackupMeetsTheWriteProtectedWindow) {
     ProgramRun run;
     const fs::path path = viewReadOnly(run, "abc");
-    run.host.keyboard.checkpoint([&] { run.ctx().edit.backupDone = true; })
-        .pressScan(scan::F1)
-        .checkpoint([&] { EXPECT_TRUE(run.ctx().edit.editOn); })
-        .press('Z');
+    run.host.keyboard.checkpoint([&] { run.ctx().edit.backupDone = true; }).pressScan(scan::F1);
     for (int attempt = 0; attempt < 2; ++attempt) {
         run.host.keyboard
             .checkpoint([&] {
                 EXPECT_EQ(run.text(12, 7, 64),
                           " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
-                EXPECT_EQ(hostBytes(path), "abc");
+                EXPECT_FALSE(run.ctx().edit.editOn);
             })
             .press(attempt == 0 ? keycode::Enter : keycode::Esc);
     }
-    run.host.keyboard.checkpoint([&] {
-        EXPECT_TRUE(menuShown(run));
+    run.host.keyboard.press('Z').checkpoint([&] {
+        EXPECT_FALSE(run.ctx().edit.editOn);
         EXPECT_EQ(hostBytes(path), "abc");
     });
     run.runWholeScript();

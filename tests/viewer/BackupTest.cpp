@@ -529,6 +529,43 @@ TEST(Backup, WriteTestFailureIsReportedBeforeEditing) {
     }
 }
 
+// A backup says nothing of the file itself: the file must take writes after a backup too, and each
+// time edit mode comes on once the backup is made; the question is not asked again.
+TEST(Backup, FileThatTakesNoWritesIsReportedAfterTheBackupToo) {
+    ProgramRun run;
+    const fs::path path = run.host.writeFile('C', "DATA.BIN", "abc");
+    run.host.setCommandTail("C:\\DATA.BIN");
+    const auto writeProtected = [&] {
+        EXPECT_EQ(run.text(12, 7, 64),
+                  " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE");
+        EXPECT_FALSE(run.ctx().edit.editOn);
+    };
+    run.host.keyboard.press(keycode::Enter)
+        .pressScan(scan::F1)
+        .checkpoint([&] {
+            faults(run).fail(FileOp::Open, FileError::PermissionDenied,
+                             FaultInjector::Repeat::UntilCleared, "DATA.BIN");
+        })
+        .press('y')
+        .checkpoint(writeProtected)
+        .press(keycode::Esc)
+        .checkpoint([&] {
+            EXPECT_TRUE(run.ctx().edit.backupDone);
+            EXPECT_FALSE(run.ctx().edit.editOn);
+            EXPECT_EQ(onDisk(run.host.driveRoot('C') / "DATA.KVB"), "abc");
+        })
+        .pressScan(scan::F1)
+        .checkpoint(writeProtected)
+        .checkpoint([&] { faults(run).clear(); })
+        .press(keycode::Enter)
+        .press('Q')
+        .checkpoint([&] {
+            expectEditOn(run, true);
+            EXPECT_EQ(onDisk(path), "Qbc");
+        });
+    run.runWholeScript();
+}
+
 // On a disk with no room for one more file, N lets the file be edited where it takes writes, and
 // only the backup, which needs a new file, is refused.
 TEST(Backup, WriteTestPassesWhereNoNewFileFits) {
