@@ -47,8 +47,8 @@ HostDisplay::~HostDisplay() {
     std::string bytes = writer_.reset();
     // On the normal screen the shell goes on below what the program showed.
     if (!alternateScreen_)
-        bytes +=
-            TerminalDescription::format(terminal_.description().cursorAddress, size_.rows - 1, 0);
+        bytes += terminal_.description().format(terminal_.description().cursorAddress,
+                                                size_.rows - 1, 0);
     terminal_.writeRaw(bytes);
 }
 

@@ -45,8 +45,7 @@ void HostTerminal::noteSize(int rows) {
 // What gives the terminal back after a crash: its own attributes, the whole terminal to scroll,
 // the cursor, the normal screen.
 std::string HostTerminal::resetBytes(int rows) const {
-    return description_.plain +
-           TerminalDescription::format(description_.scrollRegion, 0, rows - 1) +
+    return description_.plain + description_.format(description_.scrollRegion, 0, rows - 1) +
            description_.showCursor + description_.leaveAlternate;
 }
 
