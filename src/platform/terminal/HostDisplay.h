@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/terminal/HostTerminal.h"
@@ -8,6 +10,11 @@
 #include "platform/terminal/ScreenWriter.h"
 
 namespace zephyra {
+
+// What a terminal of rows x columns, too small for the screen, shows instead: the size needed, the
+// size it has and how to leave, the longest way that fits, in lines of at most width characters
+// that are cut only between words. Where not even the shortest way fits whole, what fits of it.
+std::vector<std::string> sizeNotice(int rows, int columns, int width);
 
 // The 80 x 25 screen in the top-left corner of the terminal. A presented frame goes to the
 // terminal when the keyboard is about to wait or is polled between two pieces of work (flush), or

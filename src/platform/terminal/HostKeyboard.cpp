@@ -27,6 +27,9 @@ constexpr struct {
     {"kich1", scan::Ins}, {"kdch1", scan::Del},
 };
 
+constexpr std::uint8_t ctrlC = 0x03;
+constexpr std::uint8_t ctrlBackslash = 0x1C;
+
 }  // namespace
 
 HostKeyboard::HostKeyboard(HostTerminal& terminal, HostDisplay& display,
@@ -64,8 +67,15 @@ void HostKeyboard::readInput() {
         decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
     }
     display_.noteAnswer(decoder_.firstAnswer());
-    // Keys typed while the terminal is too small act on nothing the user can see.
-    if (display_.noticeShown()) decoder_.discardKeys();
+    // Keys typed while the terminal is too small act on nothing the user can see, but Ctrl-C and
+    // Ctrl-\ leave, as the notice says.
+    if (display_.noticeShown()) {
+        while (decoder_.hasKey()) {
+            if (const Key key = decoder_.take(); key.is(ctrlC) || key.is(ctrlBackslash))
+                throw HostSignal{HostSignal::userQuit};
+        }
+        decoder_.discardKeys();
+    }
 }
 
 Key HostKeyboard::poll() {

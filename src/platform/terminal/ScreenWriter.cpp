@@ -180,13 +180,14 @@ void ScreenWriter::takeBlackAsOwn() {
     }
 }
 
-std::string ScreenWriter::showText(std::string_view text) {
+std::string ScreenWriter::showText(const std::vector<std::string>& lines) {
     std::string out;
     eraseStyle_ = {};
     clearScreen(out);
     setStyle({}, false, shown_.state, out);
-    out += description_.format(description_.cursorAddress, 0, 0);
-    out += text;
+    for (std::size_t row = 0; row < lines.size(); ++row)
+        out +=
+            description_.format(description_.cursorAddress, static_cast<int>(row), 0) + lines[row];
     if (cursorShown_ != 0) out += description_.hideCursor;
     cursorShown_ = 0;
     shown_.state.row = shown_.state.column = -1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/VideoMemory.h"
 #include "platform/terminal/GlyphFallback.h"
@@ -39,9 +40,9 @@ class ScreenWriter {
     // Black is the terminal's own background from now on: what is shown in explicit black looks
     // the same, and nothing needs sending for it.
     void takeBlackAsOwn();
-    // The bytes that show nothing but a line of text in the top-left corner, without the cursor;
-    // the next frame is drawn afresh.
-    std::string showText(std::string_view text);
+    // The bytes that show nothing but lines of text from the top-left corner, without the
+    // cursor; the next frame is drawn afresh.
+    std::string showText(const std::vector<std::string>& lines);
     // The bytes that give the terminal back its own attributes, scrolling region and cursor.
     std::string reset();
 
