@@ -164,7 +164,7 @@ Resume showMainMenu(Context& ctx) {
 Resume mainMenuLoop(Context& ctx) {
     for (;;) {
         ctx.screen.hideCursor();
-        const Key key = ctx.screen.waitKey();
+        const Key key = ctx.screen.waitCommandKey();
         const MenuKey* entry = findKeyRow(menuKeys, key);
         if (entry == nullptr) continue;
         if (const Resume next = entry->action(ctx); next != Resume::MenuLoop) return next;

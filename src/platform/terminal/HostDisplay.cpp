@@ -99,12 +99,42 @@ HostDisplay::HostDisplay(HostTerminal& terminal, bool forceMonochrome)
 
 HostDisplay::~HostDisplay() {
     if (pending_ && !alternateScreen_) flush();
+    terminal_.writeRaw(giveBack());
+}
+
+// What leaves the terminal to the shell: its own attributes, region and cursor; on the normal
+// screen, the shell goes on below what the program showed.
+std::string HostDisplay::giveBack() {
     std::string bytes = writer_.reset();
-    // On the normal screen the shell goes on below what the program showed.
     if (!alternateScreen_)
         bytes += terminal_.description().format(terminal_.description().cursorAddress,
                                                 size_.rows - 1, 0);
-    terminal_.writeRaw(bytes);
+    return bytes;
+}
+
+void HostDisplay::redraw() {
+    writer_.forget();
+    shownValid_ = false;
+    noticeShown_ = false;
+}
+
+void HostDisplay::suspend() {
+    if (!terminal_.signals().canStop()) return;
+    terminal_.suspend(giveBack());
+    showAgain();
+}
+
+void HostDisplay::continued() {
+    terminal_.takeBack();
+    showAgain();
+}
+
+// At once, for work that goes on without looking at the keyboard. The terminal may have changed
+// its size meanwhile, unseen.
+void HostDisplay::showAgain() {
+    followSize();
+    redraw();
+    flush();
 }
 
 void HostDisplay::present(const VideoMemory& cells, const CursorState& cursor) {

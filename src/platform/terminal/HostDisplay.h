@@ -35,6 +35,11 @@ class HostDisplay final : public Display {
     ColourDepth depth() const { return depth_; }
     void present(const VideoMemory& cells, const CursorState& cursor) override;
     void showNow() override { flush(); }
+    void redraw() override;
+    void suspend() override;
+    // The program went on after a stop it did not see (SIGSTOP): the terminal is taken again and
+    // shows the screen afresh.
+    void continued();
     // Sends what was presented last, if anything is new.
     void flush();
     // The answer the terminal gave so far to the start-up queries, which says how black is drawn
@@ -44,6 +49,8 @@ class HostDisplay final : public Display {
     bool noticeShown() const { return noticeShown_; }
 
   private:
+    std::string giveBack();
+    void showAgain();
     void followSize();
     void takeDefaultBlack();
     TermFrame termFrame(const VideoMemory& cells) const;

@@ -43,11 +43,22 @@ HostKeyboard::HostKeyboard(HostTerminal& terminal, HostDisplay& display,
     decoder_.feed(typedAhead);
 }
 
-// Throws when the host asked the program to end; true when the terminal was just resized.
+// Throws when the host asked the program to end; true when the screen is to be shown anew: the
+// terminal was just resized, or the program went on after a stop. A stop asked from outside gives
+// the terminal back as Ctrl-Z does.
 bool HostKeyboard::checkSignals() {
-    const bool resized = terminal_.signals().drain();
-    if (const int signalNumber = terminal_.signals().endSignal(); signalNumber != 0)
+    SignalPipe& signals = terminal_.signals();
+    const bool resized = signals.drain();
+    if (const int signalNumber = signals.endSignal(); signalNumber != 0)
         throw HostSignal{signalNumber};
+    if (signals.takeStop()) {
+        display_.suspend();
+        return true;
+    }
+    if (signals.takeContinued()) {
+        display_.continued();
+        return true;
+    }
     return resized;
 }
 

@@ -24,7 +24,7 @@ class HostKeyboard final : public Keyboard {
     Key pollNow() override;
     void checkEndSignal() override { checkSignals(); }
     // Shows what was presented, then sleeps in poll() on the terminal and the signal pipe;
-    // returns early on a resize, so that the screen can be shown again at the new size.
+    // returns early on a resize or after a stop, so that the screen can be shown again.
     void waitForKey(int timeoutMs) override;
 
   private:

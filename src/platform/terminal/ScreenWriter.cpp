@@ -104,6 +104,14 @@ ScreenWriter::ScreenWriter(const TerminalDescription& description, const GlyphTa
     }
 }
 
+void ScreenWriter::forget() {
+    shownValid_ = false;
+    shown_.state = State{};
+    shown_.regionSet = true;  // whatever is in force is set back to the whole terminal
+    cursorShown_ = -1;
+    lineDrawingEnabled_ = false;
+}
+
 void ScreenWriter::setSize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;

@@ -33,8 +33,9 @@ class ScreenWriter {
 
     // The terminal's size; a new one leaves the contents unknown.
     void setSize(int rows, int columns);
-    // The terminal shows something unknown: the next frame clears it first.
-    void forget() { shownValid_ = false; }
+    // The terminal shows something unknown, in attributes, a scrolling region, a character set and
+    // a cursor that are unknown too: the next frame clears it first and sets them all.
+    void forget();
     // The bytes that make the terminal show frame, with the cursor as given.
     std::string update(const TermFrame& frame, const CursorState& cursor);
     // Black is the terminal's own background from now on: what is shown in explicit black looks
