@@ -23,6 +23,20 @@ shell_has_its_modes() {
         fail "terminal modes while stopped: $(cat "$WORK/stty.during")"
 }
 
+# Stops the program with the command given (the stops so far and what it is come first): the shell
+# has its terminal, and fg brings the program back as it was.
+stop_and_fg() {
+    local count=$1 what=$2 before
+    shift 2
+    before=$(screen_without_clock)
+    "$@"
+    eventually stops "$count" || fail "$what did not give the shell its terminal"
+    shows "BEFORE-ZEPHYRA" || fail "$what: the shell's lines are not back"
+    shell_has_its_modes
+    tm send-keys -t zephyra fg Enter
+    eventually redrawn "$before" || fail "fg did not bring the program back as it was after $what"
+}
+
 tm new-session -d -s zephyra -x 80 -y 25 -c "$WORK/run" \
     "env PS1='SHELL> ' bash --norc --noprofile -i"
 wait_for_text "SHELL>"
@@ -36,25 +50,14 @@ tm send-keys -t zephyra NPage
 eventually bash -c "tmux -L '$SOCKET' capture-pane -p -t zephyra | sed -n 10p | grep -qF '│       50│'" ||
     fail "PgDn did not show the page at 50"
 
-before=$(screen_without_clock)
-tm send-keys -t zephyra C-z
-eventually stops 1 || fail "Ctrl-Z did not give the shell its terminal"
-shows "BEFORE-ZEPHYRA" || fail "the shell's lines are not back"
-shell_has_its_modes
-tm send-keys -t zephyra fg Enter
-eventually redrawn "$before" || fail "fg did not bring the viewer back as it was"
+stop_and_fg 1 "Ctrl-Z in the viewer" tm send-keys -t zephyra C-z
 # One key, without Enter: the keyboard is raw again.
 tm send-keys -t zephyra End
 wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
 tm send-keys -t zephyra y
 wait_for_text "F1 = View/Edit/Extract"
 
-before=$(screen_without_clock)
-kill -TSTP "$(cat "$WORK/pid")"
-eventually stops 2 || fail "SIGTSTP did not give the shell its terminal"
-shell_has_its_modes
-tm send-keys -t zephyra fg Enter
-eventually redrawn "$before" || fail "fg did not bring the main menu back as it was"
+stop_and_fg 2 "SIGTSTP at the main menu" kill -TSTP "$(cat "$WORK/pid")"
 tm send-keys -t zephyra Escape
 wait_for_text "SURE YOU WISH TO QUIT (Y/N)?"
 tm send-keys -t zephyra y

@@ -200,6 +200,8 @@ std::optional<TerminalDescription> TerminalDescription::ofType(const char* term,
     TERMINAL* const before = cur_term;
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != 0) {
+        // A hard-copy terminal is refused with its description loaded all the same.
+        if (cur_term != before) del_curterm(cur_term);
         set_curterm(before);
         return std::nullopt;
     }
