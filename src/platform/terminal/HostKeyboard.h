@@ -18,7 +18,8 @@ class HostKeyboard final : public Keyboard {
     // are read from its description.
     HostKeyboard(HostTerminal& terminal, HostDisplay& display, std::string_view typedAhead);
 
-    // Both throw HostSignal once the host asked the program to end.
+    // Both throw HostSignal once the host asked the program to end, or the user asked to leave
+    // at the notice of a terminal too small (Ctrl-C or Ctrl-\).
     Key poll() override;
     // Shows what was presented first: the work that polls between two steps shows its progress.
     Key pollNow() override;
