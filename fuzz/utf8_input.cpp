@@ -88,10 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int code = zephyra::cp437FromCodePoint(cp);
         FUZZ_CHECK(code >= -1 && code <= 255);
         if (code > 0) expected.push_back(Key::character(static_cast<std::uint8_t>(code)));
-        // A character beyond ASCII reaches the code whose glyph it is (or a blank).
+        // A character beyond ASCII reaches the code whose glyph it is (or a blank); the no-break
+        // space, shown as a blank, reaches 255.
         if (cp >= 0x80 && code > 0)
             FUZZ_CHECK(zephyra::cp437Glyph(static_cast<std::uint8_t>(code)) == encode(cp) ||
-                       code == ' ');
+                       code == ' ' || (cp == 0xA0 && code == 255));
     }
     std::vector<Key> got;
     while (decoder.hasKey())

@@ -57,7 +57,9 @@ char32_t decodeOne(std::string_view text, std::size_t& at) {
     return value;
 }
 
-// Code points back to codes, sorted for lookup. Blanks map to 32, never to 0 or 255.
+// Code points back to codes, sorted for lookup. Blanks map to 32, never to 0 or 255; the no-break
+// space, code page 437's own character for 255 (shown here as a blank), maps to 255, so that it
+// can be typed.
 const std::vector<std::pair<char32_t, std::uint8_t>>& reverseTable() {
     static const auto table = [] {
         std::vector<std::pair<char32_t, std::uint8_t>> entries;
@@ -65,6 +67,7 @@ const std::vector<std::pair<char32_t, std::uint8_t>>& reverseTable() {
             const auto c = static_cast<std::uint8_t>(code);
             entries.emplace_back(cp437CodePoint(c), c);
         }
+        entries.emplace_back(U'\u00A0', std::uint8_t{255});
         std::sort(entries.begin(), entries.end());
         return entries;
     }();

@@ -20,6 +20,12 @@ class Display {
     virtual void present(const VideoMemory& cells, const CursorState& cursor) = 0;
     // Sends a frame held back at once: for work that does not look at the keyboard for a while.
     virtual void showNow() {}
+    // Whatever the terminal shows now, the next frame is sent whole (Ctrl-L).
+    virtual void redraw() {}
+    // Gives the terminal back and stops the program until the shell continues it (Ctrl-Z), then
+    // takes the terminal again for the next frame, sent whole; where the program cannot be
+    // stopped, nothing.
+    virtual void suspend() {}
 };
 
 class Keyboard {

@@ -93,6 +93,11 @@ class Screen {
     // Keyboard waits. waitKey returns the next key, keeping the clock running while none is
     // waiting; the cursor shows as it was set before the call.
     Key waitKey();
+    // As waitKey, for the waits where Ctrl-L and Ctrl-Z are neither a byte to write nor a character
+    // to check (the main menu, the viewer without edit mode, the Y/N questions): Ctrl-L draws the
+    // whole screen afresh and Ctrl-Z suspends the program, as in other terminal programs, and
+    // neither is returned.
+    Key waitCommandKey();
     void waitAnyKey();
     // The one wait without the clock: the last key before the program stops on a cleared screen.
     void waitAnyKeyWithoutClock();

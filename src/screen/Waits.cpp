@@ -38,6 +38,21 @@ Key Screen::waitKey() {
     return nextKey(ClockWhileWaiting::Runs);
 }
 
+Key Screen::waitCommandKey() {
+    constexpr std::uint8_t ctrlL = 0x0C;
+    constexpr std::uint8_t ctrlZ = 0x1A;
+    for (;;) {
+        const Key key = waitKey();
+        if (key.is(ctrlL)) {
+            display_.redraw();
+        } else if (key.is(ctrlZ)) {
+            display_.suspend();
+        } else {
+            return key;
+        }
+    }
+}
+
 void Screen::waitAnyKey() {
     waitKey();
 }
@@ -48,7 +63,7 @@ void Screen::waitAnyKeyWithoutClock() {
 
 bool Screen::askYesNo() {
     for (;;) {
-        const Key key = waitKey();
+        const Key key = waitCommandKey();
         if (key.isYes()) return true;
         if (key.isNo()) return false;
     }

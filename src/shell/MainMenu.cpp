@@ -7,6 +7,7 @@
 #include "extract/ExtractTarget.h"
 #include "find/Find.h"
 #include "platform/Cp437.h"
+#include "platform/HostSignal.h"
 #include "print/PrintRange.h"
 #include "screen/KeyTable.h"
 #include "screen/MessageWindow.h"
@@ -90,6 +91,12 @@ struct MenuKey {
     Resume (*action)(Context&);
 };
 
+// The screen the program leaves: cleared, light grey on black.
+void clearForQuit(Screen& screen) {
+    screen.setColours(colour::LightGrey, colour::Black);
+    screen.clearScreen();
+}
+
 constexpr MenuKey menuKeys[] = {
     {Key::extended(scan::F1), loadExistingFile},   {Key::extended(scan::F2), createNewFile},
     {Key::extended(scan::F3), changeColours},      {Key::character(keycode::Esc), confirmQuit},
@@ -157,7 +164,7 @@ Resume showMainMenu(Context& ctx) {
 Resume mainMenuLoop(Context& ctx) {
     for (;;) {
         ctx.screen.hideCursor();
-        const Key key = ctx.screen.waitKey();
+        const Key key = ctx.screen.waitCommandKey();
         const MenuKey* entry = findKeyRow(menuKeys, key);
         if (entry == nullptr) continue;
         if (const Resume next = entry->action(ctx); next != Resume::MenuLoop) return next;
@@ -171,8 +178,7 @@ Resume confirmQuit(Context& ctx) {
         screen.closeWindow();
         return Resume::MenuLoop;
     }
-    screen.setColours(colour::LightGrey, colour::Black);
-    screen.clearScreen();
+    clearForQuit(screen);
     return Resume::Quit;
 }
 
@@ -188,6 +194,10 @@ int runProgram(Context& ctx) {
     } catch (const ProgramEnd& end) {
         ctx.screen.present();
         return end.exitCode;
+    } catch (const HostSignal& signal) {
+        // Whatever was open has been closed and given back on the way here.
+        if (signal.signalNumber != HostSignal::userQuit) throw;
+        clearForQuit(ctx.screen);
     }
     ctx.screen.present();
     return 0;

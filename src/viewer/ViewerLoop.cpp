@@ -230,7 +230,9 @@ Resume viewerLoop(Context& ctx) {
         if (find.findState == FoundMessage::ToShow)
             runFeature<&ViewerFeatures::showFoundMessage>(ctx);
         ctx.screen.hideCursor();
-        const Key key = ctx.screen.waitKey();
+        // In edit mode Ctrl-L and Ctrl-Z are bytes to write; any key closes the found message.
+        const bool keysAsTyped = ctx.edit.editOn || find.findState == FoundMessage::Open;
+        const Key key = keysAsTyped ? ctx.screen.waitKey() : ctx.screen.waitCommandKey();
         // The key that closes the found message does nothing else.
         if (find.findState == FoundMessage::Open) {
             find.findState = FoundMessage::None;

@@ -158,6 +158,7 @@ TEST(KeyDecoder, TakesUtf8CharactersAsTheirCodePageCodes) {
         {"box line", "─", {ch(196)}},
         {"full block", "█", {ch(219)}},
         {"smiley", "☺", {ch(1)}},
+        {"no-break space, which code page 437 has at 255", "\xC2\xA0", {ch(255)}},
         {"no such character: euro", "€a", {ch('a')}},
         {"no such character: emoji", "\xF0\x9F\x98\x80z", {ch('z')}},
         {"stray continuation byte", "\x80x", {ch('x')}},

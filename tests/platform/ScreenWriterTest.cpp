@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +154,10 @@ class Emulator {
         if (kind == '(' || kind == ')') {
             (kind == '(' ? g0Drawing_ : g1Drawing_) = bytes.at(i + 1) == '0';
             return i + 2;
+        }
+        if (kind == 'D') {  // index: a line feed
+            lineFeed();
+            return i + 1;
         }
         if (kind == 'M') {
             if (row_ == top_) {
@@ -327,6 +334,17 @@ class FrameMaker {
         } else if (what == 6) {
             frameColour_ = static_cast<std::uint8_t>(random_() % 256);
         }
+        return frame();
+    }
+
+    // The grid with its first row at offset, as a scroll or a page leaves it.
+    TermFrame at(unsigned long offset) {
+        offset_ = offset;
+        return frame();
+    }
+
+  private:
+    TermFrame frame() const {
         VideoMemory cells{};
         cells.fill(Cell{' ', 0x07});
         for (int column = 1; column <= 80; ++column)
@@ -380,7 +398,6 @@ class FrameMaker {
         return frame;
     }
 
-  private:
     std::mt19937 random_;
     ColourDepth depth_;
     bool defaultBlack_ = false;
@@ -411,6 +428,8 @@ TEST(ScreenWriter, TheTerminalShowsEveryFrame) {
         {"linux", ColourDepth::Eight, -1, true, 25, 80},
         {"linux", ColourDepth::Monochrome, -1, false, 25, 80},
         {"tmux-256color", ColourDepth::Monochrome, -1, true, 25, 80},
+        {"vt100", ColourDepth::Monochrome, -1, true, 25, 80},
+        {"vt220", ColourDepth::Monochrome, -1, true, 25, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " depth " + std::to_string(static_cast<int>(c.depth)) +
@@ -449,6 +468,64 @@ TEST(ScreenWriter, TheTerminalShowsEveryFrame) {
         }
         terminal.feed(writer.reset());
     }
+}
+
+// The names of every terminal type whose description is installed where the terminfo library
+// looks by default.
+std::vector<std::string> installedTerminalTypes() {
+    std::vector<std::string> types;
+    for (const char* directory : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error)) {
+            if (!entry.is_directory()) types.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    return types;
+}
+
+// Whether bytes hold the text of a delay: $<, milliseconds, the * and / marks, >.
+bool holdsDelayText(std::string_view bytes) {
+    for (std::size_t at = bytes.find("$<"); at != std::string_view::npos;
+         at = bytes.find("$<", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 || bytes[end] == '.'))
+            ++end;
+        if (end == at + 2) continue;
+        while (end < bytes.size() && (bytes[end] == '*' || bytes[end] == '/'))
+            ++end;
+        if (end < bytes.size() && bytes[end] == '>') return true;
+    }
+    return false;
+}
+
+// The delays that descriptions ask for never reach the terminal as their text ($< and the delay),
+// whichever terminal type is installed: the first screen, a scroll and a page, in colour where the
+// type has colours, with line drawing from its own set.
+TEST(ScreenWriter, NoTerminalIsSentThePaddingText) {
+    const std::vector<std::string> types = installedTerminalTypes();
+    ASSERT_FALSE(types.empty());
+    const GlyphTable glyphs = lineDrawingGlyphs();
+    int checked = 0;
+    for (const std::string& type : types) {
+        const std::optional<TerminalDescription> description =
+            TerminalDescription::ofType(type.c_str());
+        // The program refuses a terminal that cannot place the cursor.
+        if (!description || description->cursorAddress.empty()) continue;
+        ScreenWriter writer(*description, glyphs);
+        FrameMaker maker(7, description->colours >= 16  ? ColourDepth::Sixteen
+                            : description->colours >= 8 ? ColourDepth::Eight
+                                                        : ColourDepth::Monochrome);
+        std::string sent;
+        for (const unsigned long offset : {0ul, 1ul, 7ul})
+            sent += writer.update(maker.at(offset), CursorState{9, 25, true});
+        sent += writer.reset();
+        EXPECT_FALSE(holdsDelayText(sent)) << type;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace

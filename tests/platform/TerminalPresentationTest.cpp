@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "platform/host/HostDevices.h"
 #include "platform/terminal/GlyphFallback.h"
+#include "platform/terminal/HostDisplay.h"
 #include "platform/terminal/TermStyle.h"
 
 namespace zephyra {
@@ -84,6 +89,86 @@ TEST(HostEquipment, ReportsTheAdapterAndTheDiskDrives) {
     EXPECT_EQ(mono.videoMode(), 7);
     EXPECT_EQ(mono.equipmentWord() & 0x30, 0x30);
     EXPECT_EQ((mono.equipmentWord() & 0xC0) >> 6, 1);
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// Whether every word of part stands in whole, in order, among the words of text.
+bool wholeWordsOf(const std::vector<std::string>& part, const std::vector<std::string>& text) {
+    std::size_t at = 0;
+    for (const std::string& word : part) {
+        while (at < text.size() && text[at] != word)
+            ++at;
+        if (at++ == text.size()) return false;
+    }
+    return true;
+}
+
+// The notice of a terminal too small for the screen says the size needed, the size the terminal
+// has and how to leave, the longest way there is room for; at every size it fits the terminal, and
+// no word or number is ever cut.
+TEST(SizeNotice, SaysWhatIsNeededInWholeWordsAtEverySize) {
+    const auto texts = [](int rows, int columns) {
+        const std::string has = std::to_string(columns) + " x " + std::to_string(rows);
+        return std::vector<std::string>{
+            "This program needs a terminal of at least 80 x 25 characters; this one has " + has +
+                ". Make it larger to go on, or press Ctrl-C to leave.",
+            "Needs 80 x 25, has " + has + ". Make it larger, or press Ctrl-C to leave.",
+            "Need 80 x 25, have " + has + "; ^C to quit",
+        };
+    };
+    // A size stays on one line where the text is long enough to read.
+    EXPECT_EQ(sizeNotice(24, 80, 80),
+              (std::vector<std::string>{
+                  "This program needs a terminal of at least 80 x 25 characters; this one has",
+                  "80 x 24. Make it larger to go on, or press Ctrl-C to leave."}));
+    EXPECT_EQ(sizeNotice(20, 40, 40),
+              (std::vector<std::string>{
+                  "This program needs a terminal of at", "least 80 x 25 characters; this one has",
+                  "40 x 20. Make it larger to go on, or", "press Ctrl-C to leave."}));
+    EXPECT_EQ(sizeNotice(1, 80, 80),
+              std::vector<std::string>{
+                  "Needs 80 x 25, has 80 x 1. Make it larger, or press Ctrl-C to leave."});
+    EXPECT_EQ(sizeNotice(2, 40, 40),
+              (std::vector<std::string>{"Needs 80 x 25, has 40 x 2. Make it",
+                                        "larger, or press Ctrl-C to leave."}));
+    EXPECT_EQ(sizeNotice(1, 40, 40),
+              std::vector<std::string>{"Need 80 x 25, have 40 x 1; ^C to quit"});
+    for (int rows = 1; rows <= 25; ++rows) {
+        for (int columns = 1; columns <= 80; ++columns) {
+            if (rows == 25 && columns == 80) continue;
+            SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+            const std::vector<std::string> lines = sizeNotice(rows, columns, columns);
+            ASSERT_LE(lines.size(), static_cast<std::size_t>(rows));
+            std::string shown;
+            for (const std::string& line : lines) {
+                EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << line;
+                EXPECT_FALSE(line.empty() || line.front() == ' ' || line.back() == ' ') << line;
+                shown += (shown.empty() ? "" : " ") + line;
+            }
+            const std::vector<std::string> words = wordsOf(shown);
+            bool whole = false;
+            for (const std::string& text : texts(rows, columns))
+                whole = whole || wholeWordsOf(words, wordsOf(text));
+            EXPECT_TRUE(whole) << shown;
+            // Where the shortest text fits, nothing is left out of it.
+            if (columns >= 40 || (columns >= 4 && rows >= 9)) {
+                EXPECT_NE(shown.find("80 x 25"), std::string::npos) << shown;
+                EXPECT_NE(shown.find(std::to_string(columns) + " x " + std::to_string(rows)),
+                          std::string::npos)
+                    << shown;
+                EXPECT_TRUE(shown.find("Ctrl-C") != std::string::npos ||
+                            shown.find("^C to quit") != std::string::npos)
+                    << shown;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-# F2 in a real terminal: a new file named NEW.BIN in C:\, bytes typed in ASCII and in HEX mode,
-# each one in the file on the disk while the program still runs, then End and Y, Esc and Y.
+# F2 in a real terminal: a new file named NEW.BIN in C:\, bytes typed in ASCII (byte 255 as the
+# no-break space) and in HEX mode, each one in the file on the disk while the program still runs,
+# then End and Y, Esc and Y.
 source "$(dirname "$0")/support.bash" "$1"
 
 start_zephyra 80 25
@@ -15,9 +16,11 @@ shows "FILE = C:\\NEW.BIN" || fail "no file line for the new file"
 
 file_is() { [[ $(od -An -tx1 "$WORK/run/NEW.BIN" | tr -d ' \n') == "$1" ]]; }
 
-tm send-keys -t zephyra A Right B Right C
-eventually file_is 414243 || fail "ASCII bytes not in the file: $(od -An -tx1 "$WORK/run/NEW.BIN")"
-row 10 | grep -qF "│        0│065│066│067│EOF│" || fail "the grid does not show the typed bytes"
+# The no-break space is the character of byte 255.
+tm send-keys -t zephyra A Right B Right C Right
+tm send-keys -t zephyra -l $'\u00a0'
+eventually file_is 414243ff || fail "ASCII bytes not in the file: $(od -An -tx1 "$WORK/run/NEW.BIN")"
+row 10 | grep -qF "│        0│065│066│067│255│EOF│" || fail "the grid does not show the typed bytes"
 
 tm send-keys -t zephyra F8
 wait_for_text "MODE=HEX"

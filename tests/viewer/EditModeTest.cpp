@@ -106,6 +106,10 @@ TEST(EditMode, AsciiKeysAreWrittenAsTheirCodes) {
         {Key::character(keycode::Backspace), 8, 8},
         {Key::character(keycode::Tab), 9, ' '},
         {Key::character(0xE1), 0xE1, 0xE1},
+        {Key::character(0xFF), 0xFF, 0xFF},
+        // Bytes here, where elsewhere they draw the screen afresh and suspend the program.
+        {Key::character(0x0C), 0x0C, ' '},
+        {Key::character(0x1A), 0x1A, 0x1A},
         {Key::extended(scan::F6), 0, ' '},
     };
     for (const Case& c : cases) {

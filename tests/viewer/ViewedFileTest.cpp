@@ -327,11 +327,12 @@ TEST(ViewedFile, FileChangedBehindTheViewerIsShownAsItIs) {
     }
 }
 
-// A read-only file cleared for the viewing gets its attribute back however the viewing ends.
+// A read-only file cleared for the viewing gets its attribute back however the viewing ends:
+// Ctrl-C at the notice of a terminal too small ends the program too, as the quit question's yes.
 TEST(ViewedFile, ClearedReadOnlyAttributeIsRestoredOnEveryWayOut) {
-    enum class Exit { EndAndYes, EscInErrorWindow, FatalStop, HostSignal };
-    for (const Exit exit :
-         {Exit::EndAndYes, Exit::EscInErrorWindow, Exit::FatalStop, Exit::HostSignal}) {
+    enum class Exit { EndAndYes, EscInErrorWindow, FatalStop, HostSignal, QuitAtNotice };
+    for (const Exit exit : {Exit::EndAndYes, Exit::EscInErrorWindow, Exit::FatalStop,
+                            Exit::HostSignal, Exit::QuitAtNotice}) {
         const std::string label = "exit " + std::to_string(static_cast<int>(exit));
         ProgramRun run;
         const fs::path path = run.host.writeFile('C', "DATA.BIN", countingBytes(100));
@@ -375,6 +376,9 @@ TEST(ViewedFile, ClearedReadOnlyAttributeIsRestoredOnEveryWayOut) {
             case Exit::HostSignal:
                 run.host.keyboard.checkpoint([] { throw HostSignal{15}; });
                 break;
+            case Exit::QuitAtNotice:
+                run.host.keyboard.checkpoint([] { throw HostSignal{HostSignal::userQuit}; });
+                break;
         }
         const bool viewingOver = exit == Exit::EndAndYes || exit == Exit::EscInErrorWindow;
         if (viewingOver) {
@@ -392,6 +396,10 @@ TEST(ViewedFile, ClearedReadOnlyAttributeIsRestoredOnEveryWayOut) {
         }
         if (exit == Exit::HostSignal) {
             EXPECT_THROW(run.run(), HostSignal);
+        } else if (exit == Exit::QuitAtNotice) {
+            EXPECT_EQ(run.run(), 0) << label;
+            for (const Cell& cell : run.cells())
+                ASSERT_EQ(cell, (Cell{' ', 0x07})) << "screen cleared as by the quit question";
         } else {
             EXPECT_EQ(run.run(), exit == Exit::FatalStop ? std::optional<int>(1) : std::nullopt)
                 << label;

@@ -118,7 +118,8 @@ class RecordingPrinter final : public Printer {
     int waitsLeft_ = -1;
 };
 
-// Keeps the last frame presented, as a terminal would show it.
+// Keeps the last frame presented, as a terminal would show it, and counts the redraws and
+// suspensions asked for.
 class VirtualDisplay final : public Display {
   public:
     void present(const VideoMemory& cells, const CursorState& cursor) override {
@@ -126,9 +127,13 @@ class VirtualDisplay final : public Display {
         lastCursor = cursor;
         ++presents;
     }
+    void redraw() override { ++redraws; }
+    void suspend() override { ++suspends; }
     VideoMemory frame{};
     CursorState lastCursor;
     int presents = 0;
+    int redraws = 0;
+    int suspends = 0;
 };
 
 class ScriptedEquipment final : public Equipment {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/terminal/HostTerminal.h"
@@ -8,6 +10,11 @@
 #include "platform/terminal/ScreenWriter.h"
 
 namespace zephyra {
+
+// What a terminal of rows x columns, too small for the screen, shows instead: the size needed, the
+// size it has and how to leave, the longest way that fits, in lines of at most width characters
+// that are cut only between words. Where not even the shortest way fits whole, what fits of it.
+std::vector<std::string> sizeNotice(int rows, int columns, int width);
 
 // The 80 x 25 screen in the top-left corner of the terminal. A presented frame goes to the
 // terminal when the keyboard is about to wait or is polled between two pieces of work (flush), or
@@ -28,6 +35,11 @@ class HostDisplay final : public Display {
     ColourDepth depth() const { return depth_; }
     void present(const VideoMemory& cells, const CursorState& cursor) override;
     void showNow() override { flush(); }
+    void redraw() override;
+    void suspend() override;
+    // The program went on after a stop it did not see (SIGSTOP): the terminal is taken again and
+    // shows the screen afresh.
+    void continued();
     // Sends what was presented last, if anything is new.
     void flush();
     // The answer the terminal gave so far to the start-up queries, which says how black is drawn
@@ -40,6 +52,8 @@ class HostDisplay final : public Display {
     bool current() const { return noticeShown_ || (!pending_ && shownValid_); }
 
   private:
+    std::string giveBack();
+    void showAgain();
     void followSize();
     void takeDefaultBlack();
     TermFrame termFrame(const VideoMemory& cells) const;

@@ -27,6 +27,9 @@ constexpr struct {
     {"kich1", scan::Ins}, {"kdch1", scan::Del},
 };
 
+constexpr std::uint8_t ctrlC = 0x03;
+constexpr std::uint8_t ctrlBackslash = 0x1C;
+
 }  // namespace
 
 HostKeyboard::HostKeyboard(HostTerminal& terminal, HostDisplay& display,
@@ -45,11 +48,22 @@ void HostKeyboard::noteIdle() {
     idle_ = !decoder_.hasKey() && decoder_.msToDeadline() < 0;
 }
 
-// Throws when the host asked the program to end; true when the terminal was just resized.
+// Throws when the host asked the program to end; true when the screen is to be shown anew: the
+// terminal was just resized, or the program went on after a stop. A stop asked from outside gives
+// the terminal back as Ctrl-Z does.
 bool HostKeyboard::checkSignals() {
-    const bool resized = terminal_.signals().drain();
-    if (const int signalNumber = terminal_.signals().endSignal(); signalNumber != 0)
+    SignalPipe& signals = terminal_.signals();
+    const bool resized = signals.drain();
+    if (const int signalNumber = signals.endSignal(); signalNumber != 0)
         throw HostSignal{signalNumber};
+    if (signals.takeStop()) {
+        display_.suspend();
+        return true;
+    }
+    if (signals.takeContinued()) {
+        display_.continued();
+        return true;
+    }
     return resized;
 }
 
@@ -69,8 +83,15 @@ void HostKeyboard::readInput() {
         decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
     }
     display_.noteAnswer(decoder_.firstAnswer());
-    // Keys typed while the terminal is too small act on nothing the user can see.
-    if (display_.noticeShown()) decoder_.discardKeys();
+    // Keys typed while the terminal is too small act on nothing the user can see, but Ctrl-C and
+    // Ctrl-\ leave, as the notice says.
+    if (display_.noticeShown()) {
+        while (decoder_.hasKey()) {
+            if (const Key key = decoder_.take(); key.is(ctrlC) || key.is(ctrlBackslash))
+                throw HostSignal{HostSignal::userQuit};
+        }
+        decoder_.discardKeys();
+    }
     noteIdle();
 }
 

@@ -18,13 +18,14 @@ class HostKeyboard final : public Keyboard {
     // are read from its description.
     HostKeyboard(HostTerminal& terminal, HostDisplay& display, std::string_view typedAhead);
 
-    // Both throw HostSignal once the host asked the program to end.
+    // Both throw HostSignal once the host asked the program to end, or the user asked to leave
+    // at the notice of a terminal too small (Ctrl-C or Ctrl-\).
     Key poll() override;
     // Shows what was presented first: the work that polls between two steps shows its progress.
     Key pollNow() override;
     void checkEndSignal() override { checkSignals(); }
     // Shows what was presented, then sleeps in poll() on the terminal and the signal pipe;
-    // returns early on a resize, so that the screen can be shown again at the new size.
+    // returns early on a resize or after a stop, so that the screen can be shown again.
     void waitForKey(int timeoutMs) override;
 
   private:

@@ -12,7 +12,7 @@
 namespace zephyra {
 
 HostTerminal::HostTerminal(const TerminalModes& modes, TerminalCrashHooks crashHooks)
-    : crashHooks_(crashHooks) {
+    : modes_(modes), crashHooks_(crashHooks) {
     if (std::string problem = loadTerminalType(); !problem.empty())
         throw std::runtime_error(std::move(problem));
     description_ = TerminalDescription::ofLoadedTerminal();
@@ -45,9 +45,21 @@ void HostTerminal::noteSize(int rows) {
 // What gives the terminal back after a crash: its own attributes, the whole terminal to scroll,
 // the cursor, the normal screen.
 std::string HostTerminal::resetBytes(int rows) const {
-    return description_.plain +
-           TerminalDescription::format(description_.scrollRegion, 0, rows - 1) +
+    return description_.plain + description_.format(description_.scrollRegion, 0, rows - 1) +
            description_.showCursor + description_.leaveAlternate;
+}
+
+void HostTerminal::suspend(std::string_view displayReset) {
+    writeRaw(std::string(displayReset) + description_.leaveAlternate);
+    modes_.restore();
+    signals_.stop();
+    takeBack();
+}
+
+void HostTerminal::takeBack() {
+    // Continued in the background, the program stops here again until it is in the foreground.
+    modes_.apply();
+    writeRaw(description_.enterAlternate);
 }
 
 void HostTerminal::bell() {

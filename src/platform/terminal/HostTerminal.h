@@ -29,7 +29,8 @@ struct TerminalSize {
 
 // The terminal for the whole run: its description, the alternate screen over the raw keyboard
 // modes (every control key is a key, never a signal or flow control), the signals. Everything is
-// put back as it was when the object goes, whichever way the program ends.
+// put back as it was when the object goes, whichever way the program ends, and while the program
+// is stopped.
 class HostTerminal {
   public:
     HostTerminal(const TerminalModes& modes, TerminalCrashHooks crashHooks);
@@ -45,12 +46,18 @@ class HostTerminal {
     void bell();
     // Bytes for the terminal, sent at once.
     void writeRaw(std::string_view bytes);
+    // Gives the terminal back, the display's own reset bytes first, stops the program until the
+    // shell continues it, and takes the terminal again. Only when signals().canStop().
+    void suspend(std::string_view displayReset);
+    // The raw modes and the alternate screen again, after a stop the program did not ask for.
+    void takeBack();
     // Whether the terminal was asked for its background colour and its device attributes.
     bool asked() const { return asked_; }
 
   private:
     std::string resetBytes(int rows) const;
 
+    const TerminalModes& modes_;
     TerminalCrashHooks crashHooks_;
     SignalPipe signals_;
     TerminalDescription description_;

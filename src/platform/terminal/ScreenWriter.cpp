@@ -98,10 +98,18 @@ ScreenWriter::ScreenWriter(const TerminalDescription& description, const GlyphTa
     // Attribute changes are weighed several ways for each one sent: the colours are ready made.
     for (int colour = 0; colour < 16; ++colour) {
         foregrounds_[static_cast<std::size_t>(colour)] =
-            TerminalDescription::format(description_.foreground, colour);
+            description_.format(description_.foreground, colour);
         backgrounds_[static_cast<std::size_t>(colour)] =
-            TerminalDescription::format(description_.background, colour);
+            description_.format(description_.background, colour);
     }
+}
+
+void ScreenWriter::forget() {
+    shownValid_ = false;
+    shown_.state = State{};
+    shown_.regionSet = true;  // whatever is in force is set back to the whole terminal
+    cursorShown_ = -1;
+    lineDrawingEnabled_ = false;
 }
 
 void ScreenWriter::setSize(int rows, int columns) {
@@ -180,13 +188,14 @@ void ScreenWriter::takeBlackAsOwn() {
     }
 }
 
-std::string ScreenWriter::showText(std::string_view text) {
+std::string ScreenWriter::showText(const std::vector<std::string>& lines) {
     std::string out;
     eraseStyle_ = {};
     clearScreen(out);
     setStyle({}, false, shown_.state, out);
-    out += TerminalDescription::format(description_.cursorAddress, 0, 0);
-    out += text;
+    for (std::size_t row = 0; row < lines.size(); ++row)
+        out +=
+            description_.format(description_.cursorAddress, static_cast<int>(row), 0) + lines[row];
     if (cursorShown_ != 0) out += description_.hideCursor;
     cursorShown_ = 0;
     shown_.state.row = shown_.state.column = -1;
@@ -252,7 +261,7 @@ void ScreenWriter::clearScreen(std::string& out) {
 }
 
 void ScreenWriter::setRegion(Region region, Shown& shown, std::string& out) const {
-    out += TerminalDescription::format(description_.scrollRegion, region.top, region.bottom);
+    out += description_.format(description_.scrollRegion, region.top, region.bottom);
     shown.region = region;
     shown.regionSet = region.top != 0 || region.bottom != rows_ - 1;
     // Setting a region moves the cursor, on most terminals to the top-left corner.
@@ -346,15 +355,15 @@ void ScreenWriter::scroll(Region region, int shift, Shown& shown, std::string& o
     const int rows = shift > 0 ? shift : -shift;
     if (shift > 0) {
         if (!description_.scrollUp.empty()) {
-            out += TerminalDescription::format(description_.scrollUp, rows);
+            out += description_.format(description_.scrollUp, rows);
         } else {
-            out += TerminalDescription::format(description_.cursorAddress, region.bottom, 0);
+            out += description_.format(description_.cursorAddress, region.bottom, 0);
             out += repeated(description_.scrollUpOne, rows);
         }
     } else if (!description_.scrollDown.empty()) {
-        out += TerminalDescription::format(description_.scrollDown, rows);
+        out += description_.format(description_.scrollDown, rows);
     } else {
-        out += TerminalDescription::format(description_.cursorAddress, region.top, 0);
+        out += description_.format(description_.cursorAddress, region.top, 0);
         out += repeated(description_.scrollDownOne, rows);
     }
     shown.state.row = shown.state.column = -1;
@@ -515,18 +524,18 @@ bool ScreenWriter::canRewrite(const TermCell& cell, const State& state) const {
 void ScreenWriter::moveTo(int row, int column, const TermCell* wanted, const bool* changed,
                           TermCell* shown, State& state, std::string& out) const {
     if (state.row == row && state.column == column) return;
-    std::string best = TerminalDescription::format(description_.cursorAddress, row, column);
+    std::string best = description_.format(description_.cursorAddress, row, column);
     bool rewrite = false;
     if (row == 0 && column == 0 && !description_.home.empty()) keepShorter(best, description_.home);
     if (state.row == row && state.column >= 0) {
         const int distance = column - state.column;
         if (!description_.columnAddress.empty())
-            keepShorter(best, TerminalDescription::format(description_.columnAddress, column));
+            keepShorter(best, description_.format(description_.columnAddress, column));
         if (distance > 0) {
             if (distance == 1 && !description_.rightOne.empty())
                 keepShorter(best, description_.rightOne);
             if (!description_.right.empty())
-                keepShorter(best, TerminalDescription::format(description_.right, distance));
+                keepShorter(best, description_.format(description_.right, distance));
             std::string again;
             bool possible = true;
             for (int c = state.column; possible && c < column; ++c) {
@@ -542,12 +551,12 @@ void ScreenWriter::moveTo(int row, int column, const TermCell* wanted, const boo
             if (!description_.leftOne.empty())
                 keepShorter(best, repeated(description_.leftOne, -distance));
             if (!description_.left.empty())
-                keepShorter(best, TerminalDescription::format(description_.left, -distance));
+                keepShorter(best, description_.format(description_.left, -distance));
             if (column == 0 && !description_.carriageReturn.empty())
                 keepShorter(best, description_.carriageReturn);
         }
     } else if (state.column == column && state.row >= 0 && !description_.rowAddress.empty()) {
-        keepShorter(best, TerminalDescription::format(description_.rowAddress, row));
+        keepShorter(best, description_.format(description_.rowAddress, row));
     }
     if (rewrite) {
         for (int c = state.column; c < column; ++c)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/VideoMemory.h"
 #include "platform/terminal/GlyphFallback.h"
@@ -32,16 +33,17 @@ class ScreenWriter {
 
     // The terminal's size; a new one leaves the contents unknown.
     void setSize(int rows, int columns);
-    // The terminal shows something unknown: the next frame clears it first.
-    void forget() { shownValid_ = false; }
+    // The terminal shows something unknown, in attributes, a scrolling region, a character set and
+    // a cursor that are unknown too: the next frame clears it first and sets them all.
+    void forget();
     // The bytes that make the terminal show frame, with the cursor as given.
     std::string update(const TermFrame& frame, const CursorState& cursor);
     // Black is the terminal's own background from now on: what is shown in explicit black looks
     // the same, and nothing needs sending for it.
     void takeBlackAsOwn();
-    // The bytes that show nothing but a line of text in the top-left corner, without the cursor;
-    // the next frame is drawn afresh.
-    std::string showText(std::string_view text);
+    // The bytes that show nothing but lines of text from the top-left corner, without the
+    // cursor; the next frame is drawn afresh.
+    std::string showText(const std::vector<std::string>& lines);
     // The bytes that give the terminal back its own attributes, scrolling region and cursor.
     std::string reset();
 

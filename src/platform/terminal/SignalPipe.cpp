@@ -27,11 +27,13 @@ volatile std::sig_atomic_t signalWritten = 1;
 constexpr int endingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGPIPE,
                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT};
 
-std::vector<int> watchedSignals() {
+std::vector<int> watchedSignals(bool canStop) {
     std::vector<int> watched(std::begin(endingSignals), std::end(endingSignals));
     for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime)
         watched.push_back(realTime);
     watched.push_back(SIGWINCH);
+    watched.push_back(SIGCONT);
+    if (canStop) watched.push_back(SIGTSTP);
     return watched;
 }
 
@@ -54,11 +56,14 @@ SignalPipe::SignalPipe() {
     if (::pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0)
         throw std::runtime_error("cannot create a pipe for signals");
     signalPipeWriteEnd = fds_[1];
+    struct sigaction stopAction {};
+    sigaction(SIGTSTP, nullptr, &stopAction);
+    canStop_ = stopAction.sa_handler != SIG_IGN;
     struct sigaction action {};
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : watchedSignals()) {
+    for (const int signalNumber : watchedSignals(canStop_)) {
         struct sigaction before {};
         sigaction(signalNumber, &action, &before);
         previous_.emplace_back(signalNumber, before);
@@ -92,6 +97,10 @@ bool SignalPipe::drain() {
         for (ssize_t i = 0; i < count; ++i) {
             if (received[i] == SIGWINCH) {
                 resized = resized_ = true;
+            } else if (received[i] == SIGTSTP) {
+                stopAsked_ = true;
+            } else if (received[i] == SIGCONT) {
+                continued_ = true;
             } else if (endSignal_ == 0) {
                 endSignal_ = received[i];
             }
@@ -116,6 +125,24 @@ void SignalPipe::announceInput() {
     inputFlags_ = ::fcntl(STDIN_FILENO, F_GETFL);
     inputAnnounced_ = inputFlags_ >= 0 && ::fcntl(STDIN_FILENO, F_SETOWN, ::getpid()) == 0 &&
                       ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_ | O_ASYNC) == 0;
+    hostEventPending = 1;
+}
+
+void SignalPipe::stop() {
+    if (!canStop_) return;
+    if (inputAnnounced_) ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_);
+    struct sigaction stopping {};
+    stopping.sa_handler = SIG_DFL;
+    sigemptyset(&stopping.sa_mask);
+    struct sigaction noting {};
+    sigaction(SIGTSTP, &stopping, &noting);
+    ::raise(SIGTSTP);
+    // Here once continued, the continue already noted by its handler.
+    sigaction(SIGTSTP, &noting, nullptr);
+    drain();
+    continued_ = false;
+    stopAsked_ = false;
+    if (inputAnnounced_) ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_ | O_ASYNC);
     hostEventPending = 1;
 }
 

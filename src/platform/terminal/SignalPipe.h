@@ -7,9 +7,10 @@
 namespace zephyra {
 
 // The signals that reach the program while it runs: SIGTERM, SIGHUP, SIGINT and every other one
-// that would end it ask it to end, SIGWINCH says the terminal changed its size, SIGIO that input
-// arrived. The handlers only write the signal number into a pipe, which the keyboard wait watches,
-// and note that something came, so nothing happens inside a handler.
+// that would end it ask it to end, SIGWINCH says the terminal changed its size, SIGTSTP asks it to
+// stop and SIGCONT says it goes on after a stop, SIGIO that input arrived. The handlers only write
+// the signal number into a pipe, which the keyboard wait watches, and note that something came,
+// so nothing happens inside a handler.
 class SignalPipe {
   public:
     SignalPipe();
@@ -23,6 +24,17 @@ class SignalPipe {
     // Whether the size changed since the last call (for the display, which redraws).
     bool takeResize();
     int endSignal() const { return endSignal_; }  // 0, or the signal that asks to end
+    // Whether a stop was asked for (SIGTSTP), or the program went on after a stop (SIGCONT), since
+    // the last call.
+    bool takeStop() { return std::exchange(stopAsked_, false); }
+    bool takeContinued() { return std::exchange(continued_, false); }
+
+    // Whether the program may stop: not when it was started with SIGTSTP ignored, as without
+    // job control.
+    bool canStop() const { return canStop_; }
+    // Stops the program as SIGTSTP would have without its handler, until it is continued; the
+    // terminal's input sends no SIGIO meanwhile, and the continue is not reported.
+    void stop();
 
     // The terminal on standard input signals input as it arrives (SIGIO) from now on, so that a
     // poll between two pieces of work can tell that nothing came without asking the system.
@@ -36,6 +48,9 @@ class SignalPipe {
     std::vector<std::pair<int, struct sigaction>> previous_;
     bool resized_ = false;
     int endSignal_ = 0;
+    bool stopAsked_ = false;
+    bool continued_ = false;
+    bool canStop_ = true;
     bool inputHandled_ = false;    // SIGIO has the pipe's handler
     bool inputAnnounced_ = false;  // the terminal sends SIGIO
     int inputFlags_ = -1;

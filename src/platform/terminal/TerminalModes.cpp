@@ -30,6 +30,10 @@ TerminalModes::TerminalModes() {
 }
 
 TerminalModes::~TerminalModes() {
+    restore();
+}
+
+void TerminalModes::restore() const {
     if (valid_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
 }
 

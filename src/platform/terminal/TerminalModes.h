@@ -21,10 +21,12 @@ class TerminalModes {
     std::string takeTypedAhead();
     // The modes the terminal had before the run, for the crash guard to put back.
     const struct termios& saved() const { return saved_; }
+    // The raw modes again, after they were given back while the program was stopped.
+    void apply() const;
+    // The terminal's own modes, while the program is stopped.
+    void restore() const;
 
   private:
-    void apply() const;
-
     struct termios saved_ {};
     struct termios raw_ {};
     bool valid_ = false;

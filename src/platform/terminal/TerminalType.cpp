@@ -13,7 +13,12 @@ std::string loadTerminalType() {
     const char* term = std::getenv("TERM");
     const std::string quoted = std::string("the terminal type '") + (term != nullptr ? term : "");
     int status = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) return quoted + "' is not known";
+    TERMINAL* const before = cur_term;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) {
+        // A hard-copy terminal is refused with its description loaded all the same.
+        if (cur_term != before) releaseTerminalType();
+        return quoted + "' is not known";
+    }
     // Without cursor addressing nothing of the screen could be shown.
     const char* cursorAddress = tigetstr("cup");
     if (cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1)) return {};
