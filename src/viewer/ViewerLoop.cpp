@@ -225,15 +225,14 @@ Step dispatch(Context& ctx, Key key) {
 }  // namespace
 
 Resume viewerLoop(Context& ctx) {
-    FindState& find = ctx.find;
     for (;;) {
-        if (find.findState == FoundMessage::ToShow)
+        if (ctx.find.findState == FoundMessage::ToShow)
             runFeature<&ViewerFeatures::showFoundMessage>(ctx);
         ctx.screen.hideCursor();
         const Key key = ctx.screen.waitKey();
         // The key that closes the found message does nothing else.
-        if (find.findState == FoundMessage::Open) {
-            find.findState = FoundMessage::None;
+        if (ctx.find.findState == FoundMessage::Open) {
+            ctx.find.findState = FoundMessage::None;
             ctx.screen.closeAllWindows();
             continue;
         }
