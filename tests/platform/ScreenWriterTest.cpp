@@ -370,7 +370,7 @@ class FrameMaker {
         cells[static_cast<std::size_t>(cellIndex(25, 80))] = Cell{'Z', 0x70};
         TermFrame frame;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            const CellStyle style = cellStyle(cells[i].attr, depth_);
+            const TermStyle style = cellStyle(cells[i].attr, depth_);
             TermStyle term{static_cast<std::int8_t>(style.fore),
                            static_cast<std::int8_t>(style.back), style.bold, style.blink,
                            style.reverse};
