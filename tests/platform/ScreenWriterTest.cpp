@@ -28,9 +28,8 @@ class Emulator {
         : rows_(rows),
           columns_(columns),
           bce_(backColourErase),
-          cells_(static_cast<std::size_t>(rows * columns)) {
-        bottom_ = rows - 1;
-    }
+          cells_(static_cast<std::size_t>(rows * columns)),
+          bottom_(rows - 1) {}
 
     void feed(const std::string& bytes) {
         for (std::size_t i = 0; i < bytes.size();) {

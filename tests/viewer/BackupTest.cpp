@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "platform/HostSignal.h"
 #include "platform/scripted/FaultInjector.h"
@@ -43,7 +44,10 @@ fs::path loadAndAnswer(
     std::string dosName = std::string("C:\\") + name;
     std::replace(dosName.begin(), dosName.end(), '/', '\\');
     run.host.setCommandTail(dosName);
-    run.host.keyboard.press(keycode::Enter).pressScan(scan::F1).checkpoint(arm).press(answer);
+    run.host.keyboard.press(keycode::Enter)
+        .pressScan(scan::F1)
+        .checkpoint(std::move(arm))
+        .press(answer);
     return path;
 }
 

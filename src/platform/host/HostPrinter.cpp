@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <vector>
 
+// Declared by the program, as the system's headers need not declare it.
+// NOLINTNEXTLINE(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables)
 extern char** environ;
 
 namespace zephyra {

@@ -11,10 +11,12 @@ namespace zephyra {
 
 namespace {
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the signal handlers' state
 // A signal handler can reach nothing but globals: this is where it leaves the signal number.
 volatile std::sig_atomic_t signalPipeWriteEnd = -1;
 // Set by the handlers when input or a signal arrived, cleared by the keyboard before it looks.
 volatile std::sig_atomic_t hostEventPending = 1;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Every signal whose default would end the program at once, leaving a file unprotected and the
 // terminal raw, ends it the orderly way instead; a crash is left to the crash guard. The real-time
