@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all run test clean bench install fuzz
+.PHONY: all run test clean bench install fuzz tidy
 
 all: $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -40,6 +40,14 @@ fuzz:
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DZEPHYRA_SANITIZE=ON
 	cmake --build $(BUILD)-asan -j $(JOBS) --target zephyra_keyfuzz
 	$(BUILD)-asan/tests/zephyra_keyfuzz --sequences $(KEYFUZZ_SEQUENCES) --length 200 --seed $(KEYFUZZ_SEED)
+
+# The checks of .clang-tidy over the sources under TIDY_DIRS in the compile database of $(BUILD);
+# a finding fails. A g++ build's database serves too (clang does not know all of g++'s warning
+# options); the fuzz targets are in a ZEPHYRA_FUZZ build's only.
+TIDY_DIRS ?= src|tests|bench|fuzz
+tidy: $(BUILD)/CMakeCache.txt
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+	    '^$(CURDIR)/($(TIDY_DIRS))/.*\.cpp$$'
 
 clean:
 	rm -rf $(BUILD)

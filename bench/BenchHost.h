@@ -2,11 +2,10 @@
 
 // What the in-process benchmarks share: a host that never waits, rings or changes its time.
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>

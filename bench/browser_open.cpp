@@ -147,7 +147,7 @@ std::pair<Cost, Cost> sideBySide(const std::function<void()>& mine,
         a.push_back(inChild(mine));
         b.push_back(inChild(floor));
     }
-    const auto median = [](std::vector<Cost> costs) {
+    const auto median = [](const std::vector<Cost>& costs) {
         std::vector<double> ms;
         std::vector<long> kb;
         for (const Cost& cost : costs) {
@@ -166,7 +166,7 @@ std::pair<Cost, Cost> sideBySide(const std::function<void()>& mine,
 int main() {
     const auto made = makeTempDirectory();
     if (!made) return 1;
-    const std::filesystem::path dir = *made;
+    const std::filesystem::path& dir = *made;
     fill(dir);
     DriveMap drives;
     drives.roots['C' - 'A'] = dir;

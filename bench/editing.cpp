@@ -199,6 +199,8 @@ double timeCommand(const std::string& command) {
 void backupAgainstCp(const fs::path& dir) {
     std::vector<double> ours, flushes, cp, cpSync;
     const std::string big = (dir / "BIG.BIN").string(), copy = (dir / "CP.BIN").string();
+    const std::string cpCommand = "cp '" + big + "' '" + copy + "'";
+    const std::string cpSyncCommand = cpCommand + " && sync '" + copy + "'";
     for (int i = 0; i < copyRuns; ++i) {
         // Each backup is made afresh, as cp makes its copy: the removal of an earlier one is not
         // counted.
@@ -207,9 +209,9 @@ void backupAgainstCp(const fs::path& dir) {
         ours.push_back(figures.millis);
         flushes.push_back(figures.flushMillis);
         fs::remove(copy);
-        cp.push_back(timeCommand("cp '" + big + "' '" + copy + "'"));
+        cp.push_back(timeCommand(cpCommand));
         fs::remove(copy);
-        cpSync.push_back(timeCommand("cp '" + big + "' '" + copy + "' && sync '" + copy + "'"));
+        cpSync.push_back(timeCommand(cpSyncCommand));
         fs::remove(copy);
     }
     const bool identical = fs::file_size(dir / "BIG.KVB") == fileSize;
@@ -289,7 +291,7 @@ void typedByte(const fs::path& dir) {
 int main() {
     const auto made = makeTempDirectory();
     if (!made) return 1;
-    const fs::path dir = *made;
+    const fs::path& dir = *made;
     writeVariedFile(dir / "BIG.BIN", fileSize);
     backupAgainstCp(dir);
     sparseBackup();

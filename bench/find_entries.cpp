@@ -38,7 +38,7 @@ void fill(const std::filesystem::path& dir) {
 int main() {
     const auto made = zephyra::bench::makeTempDirectory();
     if (!made) return 1;
-    const std::filesystem::path dir = *made;
+    const std::filesystem::path& dir = *made;
     fill(dir);
 
     zephyra::DriveMap drives;

@@ -136,7 +136,7 @@ void typeKeys(StampingKeyboard& keyboard, std::string_view text) {
 int main() {
     const auto made = makeTempDirectory();
     if (!made) return 1;
-    const fs::path dir = *made;
+    const fs::path& dir = *made;
     writeRandomFile(dir / "BIG.BIN");
     writeMatchEvery100(dir / "MATCHES.BIN");
     warm(dir / "BIG.BIN");

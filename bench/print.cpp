@@ -7,13 +7,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     const fs::path zephyra = fs::absolute(argv[1]);
     const auto made = makeTempDirectory();
     if (!made) return 1;
-    const fs::path dir = *made;
+    const fs::path& dir = *made;
     const std::string bytes = fileBytes();
     std::ofstream(dir / "BIG.BIN", std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

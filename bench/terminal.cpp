@@ -8,12 +8,12 @@
 // 0 for none] [terminal types, every one unless given]...
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
     };
     const auto made = zephyra::bench::makeTempDirectory();
     if (!made) return 1;
-    const fs::path dir = *made;
+    const fs::path& dir = *made;
     zephyra::bench::writeVariedFile(dir / "BIG.BIN", fileSize);
     const Subject program{"zephyra",   fs::absolute(argv[1]).string(), {},
                           "End=Quit",  "SURE YOU WISH TO QUIT",        "y",

@@ -194,6 +194,7 @@ void terminalBytes(const fs::path& program, const fs::path& dir) {
     session.press("\x1bOP");
     session.press("n");
     std::vector<double> typed;
+    typed.reserve(10);
     for (int i = 0; i < 10; ++i)
         typed.push_back(static_cast<double>(session.press(i % 2 == 0 ? "A" : "B").size()));
     std::printf("  terminal bytes for one typed byte:   %.0f (edit mode, ASCII)\n", median(typed));
@@ -204,7 +205,7 @@ void terminalBytes(const fs::path& program, const fs::path& dir) {
 int main() {
     const auto made = makeTempDirectory();
     if (!made) return 1;
-    const fs::path dir = *made;
+    const fs::path& dir = *made;
     writeVariedFile(dir / "BIG.BIN", fileSize);
 
     std::vector<double> starts;

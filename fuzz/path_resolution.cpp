@@ -2,12 +2,12 @@
 // outside (absolute and relative), to the root, upwards, to itself, dangling. Whatever the path
 // and the operation, nothing outside a drive's directory is opened, created, changed or deleted,
 // and every name a search gives is a DOS name.
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>

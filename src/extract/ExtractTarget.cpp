@@ -184,7 +184,7 @@ std::optional<Settled> settleTypedTarget(Context& ctx, int promptDepth) {
         while (ctx.screen.windowDepth() > promptDepth)
             ctx.screen.closeWindow();
         names.pickedFromList = false;
-        if (reenterPathPrompt(ctx) == PromptOutcome::Cancelled) return std::nullopt;
+        if (reenterPathPrompt(ctx) == PromptResult::Cancelled) return std::nullopt;
     }
 }
 
@@ -245,7 +245,7 @@ Settled chooseTarget(Context& ctx) {
         std::optional<Settled> settled;
         if (names.promptResult == PromptResult::SelectionWanted) {
             settled = selectTarget(ctx);
-        } else if (pathPrompt(ctx) == PromptOutcome::Accepted) {
+        } else if (pathPrompt(ctx) == PromptResult::Accepted) {
             settled = settleTypedTarget(ctx, nameDepth + 1);
             if (!settled) ctx.screen.closeWindow();
         } else {

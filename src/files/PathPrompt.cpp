@@ -98,7 +98,7 @@ Selection selection(Context& ctx) {
     return afterBrowser(ctx, browse(ctx, *chosenDrive));
 }
 
-PromptOutcome enterField(Context& ctx) {
+PromptResult enterField(Context& ctx) {
     NameState& names = ctx.names;
     for (;;) {
         names.pickedFromList = false;
@@ -111,34 +111,34 @@ PromptOutcome enterField(Context& ctx) {
             ctx.screen.locate(14, 10);
             ctx.screen.printCodes(names.fileName);
             names.fileName.erase(names.fileName.find_last_not_of(' ') + 1);
-            return PromptOutcome::Accepted;
+            return PromptResult::Accepted;
         }
         pathEntry(ctx);
         if (names.lastKey.is(keycode::Esc)) {
             names.promptResult = PromptResult::Cancelled;
-            return PromptOutcome::Cancelled;
+            return PromptResult::Cancelled;
         }
         if (names.lastKey.isScan(scan::F1)) {
-            if (selection(ctx) == Selection::Picked) return PromptOutcome::Accepted;
+            if (selection(ctx) == Selection::Picked) return PromptResult::Accepted;
             continue;
         }
-        if (!refusedDriveB(ctx)) return PromptOutcome::Accepted;
+        if (!refusedDriveB(ctx)) return PromptResult::Accepted;
     }
 }
 
 }  // namespace
 
-PromptOutcome pathPrompt(Context& ctx) {
+PromptResult pathPrompt(Context& ctx) {
     ctx.names.promptResult = PromptResult::Accepted;
     drawPromptWindow(ctx);
     prepareFileName(ctx.names.fileName);
     return enterField(ctx);
 }
 
-PromptOutcome reenterPathPrompt(Context& ctx) {
+PromptResult reenterPathPrompt(Context& ctx) {
     ctx.names.promptResult = PromptResult::Accepted;
     if (ctx.names.pickedFromList && afterBrowser(ctx, browserKeyLoop(ctx)) == Selection::Picked)
-        return PromptOutcome::Accepted;
+        return PromptResult::Accepted;
     prepareFileName(ctx.names.fileName);
     return enterField(ctx);
 }

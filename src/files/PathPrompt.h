@@ -2,22 +2,22 @@
 
 #include <cstdint>
 
+#include "context/NameState.h"
 #include "platform/FileSystem.h"
 
 namespace zephyra {
 
 struct Context;
 
-enum class PromptOutcome { Accepted, Cancelled };
-
-// The path prompt for ctx.names.namePurpose, starting from ctx.names.fileName. Accepted: the
-// path is in fileName and pickedFromList tells whether the browser gave it; the prompt's window
-// (and after a pick the drive box and browser windows above it) stay open.
-PromptOutcome pathPrompt(Context& ctx);
+// The path prompt for ctx.names.namePurpose, starting from ctx.names.fileName. It ends Accepted or
+// Cancelled (Esc), as ctx.names.promptResult then says too. Accepted: the path is in fileName and
+// pickedFromList tells whether the browser gave it; the prompt's window (and after a pick the
+// drive box and browser windows above it) stay open.
+PromptResult pathPrompt(Context& ctx);
 // After the caller refused the prompt's result and closed its own window: back into the path
 // field with the name kept (prepared as at the start: padded, a blank text offers C:), or for a
 // picked name into the browser's key loop, and on from there exactly as the prompt goes on.
-PromptOutcome reenterPathPrompt(Context& ctx);
+PromptResult reenterPathPrompt(Context& ctx);
 
 // A read-only file: the read-only bit set and the directory bit clear.
 bool isReadOnlyFile(std::uint8_t attributes);

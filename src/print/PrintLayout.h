@@ -5,11 +5,9 @@
 
 #include "context/GridState.h"
 
-namespace zephyra {
-
 // The printed form of a byte range: every line ends in CR LF, pages of 55 rows each stand under a
 // header, and a form feed on a line of its own separates two pages.
-namespace printed {
+namespace zephyra::printed {
 
 inline constexpr int rowsPerPage = 55;
 inline constexpr std::string_view lineEnd = "\r\n";
@@ -26,5 +24,4 @@ std::string pageHeader(std::string_view fileName, DisplayMode mode, Characters c
 void appendRow(std::string& out, long long position, std::string_view bytes, DisplayMode mode,
                Characters characters);
 
-}  // namespace printed
-}  // namespace zephyra
+}  // namespace zephyra::printed

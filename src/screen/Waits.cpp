@@ -79,7 +79,8 @@ bool Screen::waitRetryKey() {
 
 void Screen::playTone(int frequencyHz, double ticks) {
     // Rounded to the nearest millisecond without the maths library, which the program would
-    // otherwise load at start-up for this alone.
+    // otherwise load at start-up for this alone; a tone's length is never negative.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     speaker_.tone(frequencyHz, static_cast<int>(ticks * 1000.0 / ticksPerSecond + 0.5));
 }
 

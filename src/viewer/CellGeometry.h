@@ -2,11 +2,9 @@
 
 #include "context/GridState.h"
 
-namespace zephyra {
-
 // Where the grid's cells lie on screen. Cells are numbered from 1 across the page; each grid row
 // is a character line with the value line below it.
-namespace grid {
+namespace zephyra::grid {
 
 inline constexpr int firstCharRow = 9;  // character line of grid row 1
 inline constexpr int lastCharRow = 21;  // character line of grid row 5
@@ -34,6 +32,4 @@ constexpr int labelColumn(DisplayMode mode) {
     return mode == DisplayMode::Ascii ? 15 : 14;
 }
 
-}  // namespace grid
-
-}  // namespace zephyra
+}  // namespace zephyra::grid

@@ -133,9 +133,9 @@ Named nameNewFile(Context& ctx) {
     for (bool promptOpen = false;;) {
         if (!promptOpen && names.promptResult == PromptResult::Cancelled)
             return Named::CancelledInName;
-        const PromptOutcome prompt = promptOpen ? reenterPathPrompt(ctx) : pathPrompt(ctx);
+        const PromptResult prompt = promptOpen ? reenterPathPrompt(ctx) : pathPrompt(ctx);
         promptOpen = true;
-        if (prompt == PromptOutcome::Cancelled) {
+        if (prompt == PromptResult::Cancelled) {
             screen.closeWindow();
             names.promptResult = PromptResult::Accepted;
             nameEntry(ctx);

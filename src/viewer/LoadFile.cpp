@@ -85,9 +85,9 @@ void tellFileIsCut(Context& ctx) {
 
 Resume loadExistingFile(Context& ctx) {
     ctx.names.namePurpose = NamePurpose::Load;
-    PromptOutcome prompt = pathPrompt(ctx);
+    PromptResult prompt = pathPrompt(ctx);
     for (;; prompt = reenterPathPrompt(ctx)) {
-        if (prompt == PromptOutcome::Cancelled) {
+        if (prompt == PromptResult::Cancelled) {
             ctx.screen.closeAllWindows();
             ctx.viewing.viewedIdentity.reset();
             return Resume::MenuLoop;

@@ -225,17 +225,16 @@ Step dispatch(Context& ctx, Key key) {
 }  // namespace
 
 Resume viewerLoop(Context& ctx) {
-    FindState& find = ctx.find;
     for (;;) {
-        if (find.findState == FoundMessage::ToShow)
+        if (ctx.find.findState == FoundMessage::ToShow)
             runFeature<&ViewerFeatures::showFoundMessage>(ctx);
         ctx.screen.hideCursor();
         // In edit mode Ctrl-L and Ctrl-Z are bytes to write; any key closes the found message.
-        const bool keysAsTyped = ctx.edit.editOn || find.findState == FoundMessage::Open;
+        const bool keysAsTyped = ctx.edit.editOn || ctx.find.findState == FoundMessage::Open;
         const Key key = keysAsTyped ? ctx.screen.waitKey() : ctx.screen.waitCommandKey();
         // The key that closes the found message does nothing else.
-        if (find.findState == FoundMessage::Open) {
-            find.findState = FoundMessage::None;
+        if (ctx.find.findState == FoundMessage::Open) {
+            ctx.find.findState = FoundMessage::None;
             ctx.screen.closeAllWindows();
             continue;
         }

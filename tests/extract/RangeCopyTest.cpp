@@ -220,16 +220,16 @@ TEST(RangeCopy, EscAnywhereReturnsToTheGridAsItWas) {
         {"1\r\x1b", true},  // the window refusing an odd count of hexadecimal digits
         {"\r\rn"},          // N at the question after a copy
     };
-    for (const auto& [keys, hex] : escapes) {
+    for (const Case& escape : escapes) {
         ProgramRun run;
         loadFromCommandLine(run, countingBytes(100));
-        if (hex) run.host.keyboard.pressScan(scan::F8);
+        if (escape.hex) run.host.keyboard.pressScan(scan::F8);
         std::string grid;
         run.host.keyboard.checkpoint([&] { grid = run.dump(); });
         typeTarget(run, "OUT.BIN");
-        run.host.keyboard.type(keys);
+        run.host.keyboard.type(escape.keys);
         run.host.keyboard.checkpoint([&] {
-            EXPECT_EQ(run.dump(), grid) << keys;
+            EXPECT_EQ(run.dump(), grid) << escape.keys;
             EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
             EXPECT_FALSE(run.ctx().extract.targetOpen);
         });

@@ -54,15 +54,15 @@ struct BrowsingRun {
         run.runPart([&](Context& c) { outcome = openBrowser(c, mode, drive); });
         return outcome;
     }
-    std::optional<PromptOutcome> prompt(NamePurpose purpose = NamePurpose::Load) {
+    std::optional<PromptResult> prompt(NamePurpose purpose = NamePurpose::Load) {
         prepared(purpose);
-        std::optional<PromptOutcome> outcome;
+        std::optional<PromptResult> outcome;
         run.runPart([&](Context& c) { outcome = pathPrompt(c); });
         return outcome;
     }
     template <class F>
-    std::optional<PromptOutcome> then(F&& step) {
-        std::optional<PromptOutcome> outcome;
+    std::optional<PromptResult> then(F&& step) {
+        std::optional<PromptResult> outcome;
         run.runPart([&](Context& c) { outcome = step(c); });
         return outcome;
     }

@@ -157,7 +157,7 @@ TEST_F(PathPrompt, TypedNameIsAcceptedAndEscCancels) {
     ctx().names.fileName = "C:\\OLD.BIN";
     ctx().viewing.repositionFromViewer = true;
     keys().type("\b\b\b\b\b\b\bNEW.BIN\r");
-    EXPECT_EQ(prompt(), PromptOutcome::Accepted);
+    EXPECT_EQ(prompt(), PromptResult::Accepted);
     EXPECT_EQ(ctx().names.fileName, "C:\\NEW.BIN");
     EXPECT_FALSE(ctx().names.pickedFromList);
     EXPECT_FALSE(ctx().viewing.repositionFromViewer);
@@ -165,7 +165,7 @@ TEST_F(PathPrompt, TypedNameIsAcceptedAndEscCancels) {
 
     BrowsingRun cancelled;
     cancelled.press(esc);
-    EXPECT_EQ(cancelled.prompt(), PromptOutcome::Cancelled);
+    EXPECT_EQ(cancelled.prompt(), PromptResult::Cancelled);
     EXPECT_EQ(cancelled.ctx().names.promptResult, PromptResult::Cancelled);
 }
 
@@ -189,7 +189,7 @@ TEST_F(PathPrompt, TypedDriveBIsRefusedAndTheFieldKeepsTheText) {
         EXPECT_EQ(depth(), 1);
     });
     keys().type("\b\b\b\bC\r");
-    EXPECT_EQ(prompt(), PromptOutcome::Accepted);
+    EXPECT_EQ(prompt(), PromptResult::Accepted);
     EXPECT_EQ(ctx().names.fileName, "C:\\");
 }
 
@@ -197,13 +197,13 @@ TEST_F(PathPrompt, CommandLineNameIsTakenOnceWithoutTyping) {
     prepared();
     ctx().shell.commandLinePending = true;
     ctx().names.fileName = "C:\\DATA\\FILE.BIN";
-    EXPECT_EQ(then(pathPrompt), PromptOutcome::Accepted);
+    EXPECT_EQ(then(pathPrompt), PromptResult::Accepted);
     EXPECT_EQ(ctx().names.fileName, "C:\\DATA\\FILE.BIN");
     EXPECT_EQ(run.text(14, 10, 17), "C:\\DATA\\FILE.BIN ");
     EXPECT_EQ(keys().keysTaken(), 0);
     // A load that fails on it comes back to a field to correct the name in.
     keys().type("\b\b\bTXT\r");
-    EXPECT_EQ(then(reenterPathPrompt), PromptOutcome::Accepted);
+    EXPECT_EQ(then(reenterPathPrompt), PromptResult::Accepted);
     EXPECT_EQ(ctx().names.fileName, "C:\\DATA\\FILE.TXT");
 }
 
@@ -233,7 +233,7 @@ TEST_F(PathPrompt, EscStepsBackFromBrowserToBoxToFieldKeepingTheirState) {
         EXPECT_EQ(run.text(10, 31, 10), std::string(10, ' ')) << "the box is gone";
     });
     keys().type("\r");
-    EXPECT_EQ(prompt(), PromptOutcome::Accepted);
+    EXPECT_EQ(prompt(), PromptResult::Accepted);
     EXPECT_EQ(ctx().names.fileName, "C:\\XYZ");
 }
 
@@ -243,7 +243,7 @@ TEST_F(PathPrompt, PickedFileOrDirectoryBecomesTheName) {
     keys().type("c");
     keys().type("a");  // the directory SUB
     keys().type("a");  // A.TXT in it
-    EXPECT_EQ(prompt(), PromptOutcome::Accepted);
+    EXPECT_EQ(prompt(), PromptResult::Accepted);
     EXPECT_EQ(ctx().names.fileName, "C:\\SUB\\A.TXT");
     EXPECT_TRUE(ctx().names.pickedFromList);
     EXPECT_EQ(depth(), 3) << "prompt, box and browser stay open";
@@ -259,7 +259,7 @@ TEST_F(PathPrompt, PickedFileOrDirectoryBecomesTheName) {
         create.keys().type("c");
         create.press(down, c.downs);
         create.press(enter);
-        EXPECT_EQ(create.prompt(NamePurpose::Create), PromptOutcome::Accepted);
+        EXPECT_EQ(create.prompt(NamePurpose::Create), PromptResult::Accepted);
         EXPECT_EQ(create.ctx().names.fileName, c.name);
     }
 }
@@ -286,7 +286,7 @@ TEST_F(PathPrompt, NotReadyAtTheFirstReadCancelledGoesBackToTheBox) {
     press(esc);
     press(esc);
     press(esc);
-    EXPECT_EQ(prompt(), PromptOutcome::Cancelled);
+    EXPECT_EQ(prompt(), PromptResult::Cancelled);
     EXPECT_EQ(depth(), 1);
 }
 
@@ -313,7 +313,7 @@ TEST_F(PathPrompt, PickedNameRefusedReentersTheBrowserAsItWasLeft) {
     keys().type("c");
     press(down, 6);
     press(enter);
-    ASSERT_EQ(prompt(), PromptOutcome::Accepted);
+    ASSERT_EQ(prompt(), PromptResult::Accepted);
     ASSERT_EQ(ctx().names.fileName, "C:\\G.TXT");
     EXPECT_EQ(run.text(4, 1, 12), "FILE =      ");
 
@@ -324,14 +324,14 @@ TEST_F(PathPrompt, PickedNameRefusedReentersTheBrowserAsItWasLeft) {
     });
     press(up);
     press(enter);
-    EXPECT_EQ(then(reenterPathPrompt), PromptOutcome::Accepted);
+    EXPECT_EQ(then(reenterPathPrompt), PromptResult::Accepted);
     EXPECT_EQ(ctx().names.fileName, "C:\\F.TXT");
 
     // From there on as the prompt goes: browser, box, field.
     press(esc);
     press(esc);
     keys().type("\b\b\b\b\bA.TXT\r");
-    EXPECT_EQ(then(reenterPathPrompt), PromptOutcome::Accepted);
+    EXPECT_EQ(then(reenterPathPrompt), PromptResult::Accepted);
     EXPECT_EQ(ctx().names.fileName, "C:\\A.TXT");
     EXPECT_FALSE(ctx().names.pickedFromList);
     EXPECT_EQ(depth(), 1);
@@ -339,13 +339,13 @@ TEST_F(PathPrompt, PickedNameRefusedReentersTheBrowserAsItWasLeft) {
 
 TEST_F(PathPrompt, TypedNameRefusedReentersTheFieldWithTheName) {
     keys().type("X.BIN\r");
-    ASSERT_EQ(prompt(), PromptOutcome::Accepted);
+    ASSERT_EQ(prompt(), PromptResult::Accepted);
     keys().checkpoint([&] {
         EXPECT_EQ(run.text(14, 10, 10), "C:\\X.BIN  ");
         EXPECT_EQ(ctx().screen.cursor(), (CursorState{14, 18, true}));
     });
     press(esc);
-    EXPECT_EQ(then(reenterPathPrompt), PromptOutcome::Cancelled);
+    EXPECT_EQ(then(reenterPathPrompt), PromptResult::Cancelled);
 }
 
 TEST_F(PathPrompt, BrowserOverTheMenuAsDrawn) {

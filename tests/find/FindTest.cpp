@@ -129,7 +129,7 @@ TEST(Find, FindAgainGoesOnAfterTheMatchOverlapsIncludedUntilTheViewMoves) {
     // "aaa" at 20 holds "aa" at 20 and 21; the next is at 45 and one more at 120.
     loadFromCommandLine(run, plantedFile(300, {{20, "aaa"}, {45, "aa"}, {120, "aa"}}));
     typeSearch(run, "aa");
-    const auto expectNext = [&](Landing want) {
+    const auto expectNext = [&](const Landing& want) {
         run.host.keyboard.checkpoint([&run, want] { expectLanding(run, want, want.shown); })
             .press('x')
             .pressScan(scan::F5);

@@ -173,7 +173,7 @@ std::optional<fs::path> Checker::hostDirectory(const std::string& dosName) const
 
 std::string Checker::relative(const std::string& path) const {
     constexpr const char* names[] = {"C:", "D:", "current directory:"};
-    for (std::size_t i = 0; i < roots_.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(names); ++i) {
         const std::string root = roots_[i].string();
         if (path.starts_with(root)) return names[i] + path.substr(root.size());
     }

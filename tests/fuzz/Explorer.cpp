@@ -15,6 +15,8 @@ constexpr std::uint8_t namedScans[] = {
 
 // Bytes as terminals send them: Alt+digits, escape sequences, UTF-8 characters, broken ones.
 constexpr const char* terminalBytes[] = {
+    // An Alt+digit is two literals, so that the digit is not read into the escape before it.
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "\x1b"
     "1",
     "\x1b"

@@ -78,6 +78,7 @@ TEST(DosNames, EveryHostNameGetsOneDosName) {
         {"...", "~1"},
     };
     std::vector<std::string> hosts;
+    hosts.reserve(expected.size());
     for (const auto& [host, dos] : expected)
         hosts.push_back(host);
     EXPECT_EQ(dosNamesOf(hosts), expected);
@@ -233,6 +234,7 @@ TEST_F(HostNaming, NamesWithoutADriveAreLookedUpInTheCurrentDirectory) {
 TEST_F(HostNaming, AliasesKeepTheirFilesWhenNewFilesArrive) {
     const auto numbered = [](const char* stem, int count) {
         std::vector<std::string> names;
+        names.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             names.push_back(stem + std::to_string(50 - i) + ".txt");
         return names;

@@ -120,11 +120,11 @@ TEST(HostPrinter, DeviceThatStopsTakingOutputIsNotReadyAndGoesOnWhereItStopped) 
     std::string got;
     char buffer[65536];
     for (int round = 0; round < 1000 && got.size() < piece.size(); ++round) {
-        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        for (ssize_t n = 0; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
             got.append(buffer, static_cast<std::size_t>(n));
         if (printer.send(piece)) break;
     }
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+    for (ssize_t n = 0; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
         got.append(buffer, static_cast<std::size_t>(n));
     EXPECT_EQ(got.size(), piece.size());
     EXPECT_TRUE(got == piece) << "every byte once, in order";

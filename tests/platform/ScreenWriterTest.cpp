@@ -31,9 +31,8 @@ class Emulator {
         : rows_(rows),
           columns_(columns),
           bce_(backColourErase),
-          cells_(static_cast<std::size_t>(rows * columns)) {
-        bottom_ = rows - 1;
-    }
+          cells_(static_cast<std::size_t>(rows * columns)),
+          bottom_(rows - 1) {}
 
     void feed(const std::string& bytes) {
         for (std::size_t i = 0; i < bytes.size();) {
@@ -388,7 +387,7 @@ class FrameMaker {
         cells[static_cast<std::size_t>(cellIndex(25, 80))] = Cell{'Z', 0x70};
         TermFrame frame;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            const CellStyle style = cellStyle(cells[i].attr, depth_);
+            const TermStyle style = cellStyle(cells[i].attr, depth_);
             TermStyle term{static_cast<std::int8_t>(style.fore),
                            static_cast<std::int8_t>(style.back), style.bold, style.blink,
                            style.reverse};

@@ -23,7 +23,7 @@ TEST(CellStyle, AttributesAtEachColourDepth) {
     struct Case {
         std::uint8_t attr;
         ColourDepth depth;
-        CellStyle style;
+        TermStyle style;
     };
     const Case cases[] = {
         {0x1E, ColourDepth::Sixteen, {11, 4, false, false, false}},  // yellow on blue
@@ -39,7 +39,7 @@ TEST(CellStyle, AttributesAtEachColourDepth) {
         {0xF0, ColourDepth::Monochrome, {-1, -1, false, true, true}},
     };
     for (const Case& c : cases) {
-        const CellStyle got = cellStyle(c.attr, c.depth);
+        const TermStyle got = cellStyle(c.attr, c.depth);
         EXPECT_EQ(got, c.style) << "attribute " << int{c.attr} << " at depth "
                                 << static_cast<int>(c.depth) << ": " << got.fore << " on "
                                 << got.back << " bold " << got.bold << " blink " << got.blink

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "platform/HostSignal.h"
 #include "platform/scripted/FaultInjector.h"
@@ -52,7 +53,7 @@ fs::path loadAndAnswer(
     // A file longer than the viewer handles is said to be so first.
     if (content.size() > static_cast<std::size_t>(Viewing::maxLength))
         run.host.keyboard.press(keycode::Enter);
-    run.host.keyboard.press(keycode::Enter).pressScan(scan::F1).checkpoint(arm).press(answer);
+    run.host.keyboard.press(keycode::Enter).pressScan(scan::F1).checkpoint(std::move(arm)).press(answer);
     return path;
 }
 

@@ -69,7 +69,7 @@ TEST(ByteGrid, ViewScreenLayout) {
 TEST(ByteGrid, EmptyFileShowsOnlyTheEndMarkInBothModes) {
     ProgramRun run;
     loadFromCommandLine(run, "");
-    const auto check = [&](std::vector<std::string> labels, std::string mark) {
+    const auto check = [&](std::vector<std::string> labels, const std::string& mark) {
         EXPECT_EQ(cellValue(run, 1), mark);
         EXPECT_EQ(cellChar(run, 1), ' ');
         for (int i = 2; i <= run.ctx().grid.bytesPerPage; ++i)

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view program = "zephyra: ";
 constexpr std::string_view seeHelp = " (see zephyra --help)";
 
-CommandLine refused(std::string message) {
+CommandLine refused(const std::string& message) {
     CommandLine line;
     line.action = CommandLine::Action::Refuse;
     line.error = std::string(program) + message + std::string(seeHelp);

@@ -21,6 +21,7 @@ struct ReadOnlySlot {
     mode_t mode = 0;
     std::atomic<int> fd{-1};
 };
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the crash handler's state
 std::array<ReadOnlySlot, 4> readOnlySlots;
 
 struct termios savedModes {};
@@ -30,6 +31,7 @@ std::atomic<bool> terminalKept{false};
 
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 std::array<struct sigaction, std::size(crashSignals)> previous{};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 extern "C" void onCrash(int signalNumber) {
     for (ReadOnlySlot& slot : readOnlySlots) {

@@ -16,6 +16,8 @@
 
 #include "platform/Cp437.h"
 
+// Declared by the program, as the system's headers need not declare it.
+// NOLINTNEXTLINE(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables)
 extern char** environ;
 
 namespace zephyra {

@@ -164,7 +164,9 @@ FaultInjectingFileSystem& ScriptedPlatform::files() {
 }
 
 Platform& ScriptedPlatform::platform() {
+    // An aggregate of references, which std::make_unique cannot build before clang 16.
     if (!platform_)
+        // NOLINTNEXTLINE(modernize-make-unique)
         platform_.reset(new Platform{display, keyboard, clock, speaker, equipment, files(),
                                      commandTail_, printer});
     return *platform_;

@@ -86,8 +86,9 @@ bool inLocale(char32_t ch, Glyph& glyph) {
 }
 
 bool inLineDrawingSet(LineDrawing symbol, const TerminalDescription& terminal, Glyph& glyph) {
-    const auto line = std::find_if(std::begin(lineSymbols), std::end(lineSymbols),
-                                   [symbol](const LineSymbol& s) { return s.symbol == symbol; });
+    const auto* const line =
+        std::find_if(std::begin(lineSymbols), std::end(lineSymbols),
+                     [symbol](const LineSymbol& s) { return s.symbol == symbol; });
     const std::string& pairs = terminal.lineDrawingChars;
     if (line == std::end(lineSymbols) || terminal.lineDrawingOn.empty()) return false;
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {

@@ -14,7 +14,7 @@ namespace zephyra {
 HostTerminal::HostTerminal(const TerminalModes& modes, TerminalCrashHooks crashHooks)
     : modes_(modes), crashHooks_(crashHooks) {
     if (std::string problem = loadTerminalType(); !problem.empty())
-        throw std::runtime_error(std::move(problem));
+        throw std::runtime_error(problem);
     description_ = TerminalDescription::ofLoadedTerminal();
     const TerminalSize size = this->size();
     crashHooks_.keep(modes.saved(), resetBytes(size.rows));

@@ -277,12 +277,10 @@ void KeyDecoder::csi(std::uint8_t b) {
     } else if (isParameter(b)) {
         privateMarker_ = privateMarker_ || (first && b == '?');
         inFirstParam_ = false;
-    } else if (b == '$') {
-        finishCsi(b);  // rxvt's Shift form: not an intermediate byte here but the end
+    } else if (isFinal(b) || b == '$') {
+        finishCsi(b);  // '$' is rxvt's Shift form: not an intermediate byte here but the end
     } else if (isIntermediate(b)) {
         inFirstParam_ = false;
-    } else if (isFinal(b)) {
-        finishCsi(b);
     } else {
         abortSequence(b);
     }

@@ -11,6 +11,7 @@ namespace zephyra {
 
 namespace {
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the signal handlers' state
 // A signal handler can reach nothing but globals: this is where it leaves the signal number.
 volatile std::sig_atomic_t signalPipeWriteEnd = -1;
 // Set by the handlers when input or a signal arrived, cleared by the keyboard before it looks.
@@ -18,6 +19,7 @@ volatile std::sig_atomic_t hostEventPending = 1;
 // Set by the signal handler once its byte is in the pipe, cleared before the pipe is read: the pipe
 // is read only when it holds something.
 volatile std::sig_atomic_t signalWritten = 1;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Every signal whose default would end the program at once, leaving a file unprotected and the
 // terminal raw, ends it the orderly way instead; a crash is left to the crash guard. The real-time

@@ -28,7 +28,5 @@ int ansiColour(int pcColour);
 
 // What a terminal is asked to show for one PC attribute byte, blinking included.
 TermStyle cellStyle(std::uint8_t attr, ColourDepth depth);
-// The style of one cell, as cellStyle gives it.
-using CellStyle = TermStyle;
 
 }  // namespace zephyra

@@ -17,6 +17,7 @@ namespace {
 
 std::string stringCapability(const char* name) {
     const char* value = tigetstr(name);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the terminfo library's mark of a non-string
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
     return value;
 }

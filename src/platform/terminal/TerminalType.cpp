@@ -21,6 +21,7 @@ std::string loadTerminalType() {
     }
     // Without cursor addressing nothing of the screen could be shown.
     const char* cursorAddress = tigetstr("cup");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the terminfo library's mark of a non-string
     if (cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1)) return {};
     releaseTerminalType();
     return quoted + "' cannot place the cursor";
