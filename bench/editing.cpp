@@ -231,7 +231,7 @@ void backupAgainstCp(const fs::path& dir) {
 void sparseBackup() {
     const auto made = makeTempDirectory();
     if (!made) return;
-    const fs::path dir = *made;
+    const fs::path& dir = *made;
     constexpr std::uintmax_t sparseSize = std::uintmax_t{1} << 30;
     if (std::FILE* out = std::fopen((dir / "BIG.BIN").c_str(), "wb")) {
         std::fputs("a few bytes", out);

@@ -241,7 +241,7 @@ TEST(ExtractTarget, TargetNameMadeALinkToTheCurrentFile) {
     struct Case {
         const char* name;
         std::string before;  // OUT.BIN's bytes, when it is there before F9
-        std::function<void(ProgramRun&, std::function<void()>)> keys;  // up to the outcome
+        std::function<void(ProgramRun&, const std::function<void()>&)> keys;  // up to the outcome
         Outcome outcome;
     };
     const auto target = [](ProgramRun& run) {
@@ -249,7 +249,7 @@ TEST(ExtractTarget, TargetNameMadeALinkToTheCurrentFile) {
     };
     const Case cases[] = {
         {"before the look opens the name", "",
-         [](ProgramRun& run, std::function<void()> relink) {
+         [](ProgramRun& run, const std::function<void()>& relink) {
              run.host.keyboard.checkpoint([&run, relink] {
                  run.host.files().faults().actBefore(FileOp::Open, relink, "OUT");
              });
@@ -257,7 +257,7 @@ TEST(ExtractTarget, TargetNameMadeALinkToTheCurrentFile) {
          },
          Outcome::SameFile},
         {"at the question, then Enter appends", "old",
-         [&](ProgramRun& run, std::function<void()> relink) {
+         [&](ProgramRun& run, const std::function<void()>& relink) {
              typeTarget(run, "OUT.BIN");
              run.host.keyboard.checkpoint(relink).press(keycode::Enter);
              target(run);
@@ -265,13 +265,13 @@ TEST(ExtractTarget, TargetNameMadeALinkToTheCurrentFile) {
          },
          Outcome::CopyWindow},
         {"at the question, then F1 overwrites", "old",
-         [](ProgramRun& run, std::function<void()> relink) {
+         [](ProgramRun& run, const std::function<void()>& relink) {
              typeTarget(run, "OUT.BIN");
              run.host.keyboard.checkpoint(relink).pressScan(scan::F1);
          },
          Outcome::SameFile},
         {"between the delete of F1 and the open that makes the file anew", "old",
-         [](ProgramRun& run, std::function<void()> relink) {
+         [](ProgramRun& run, const std::function<void()>& relink) {
              typeTarget(run, "OUT.BIN");
              run.host.keyboard
                  .checkpoint([&run, relink] {
@@ -281,14 +281,14 @@ TEST(ExtractTarget, TargetNameMadeALinkToTheCurrentFile) {
          },
          Outcome::SameFile},
         {"while the range is typed", "",
-         [&](ProgramRun& run, std::function<void()> relink) {
+         [&](ProgramRun& run, const std::function<void()>& relink) {
              typeTarget(run, "OUT.BIN");
              target(run);
              run.host.keyboard.type("\r9").checkpoint(relink).press(keycode::Enter);
          },
          Outcome::CopyWindow},
         {"between two ranges", "",
-         [](ProgramRun& run, std::function<void()> relink) {
+         [](ProgramRun& run, const std::function<void()>& relink) {
              typeTarget(run, "OUT.BIN");
              typeRange(run, "", "9");
              run.host.keyboard.press('y').checkpoint(relink);
@@ -296,7 +296,7 @@ TEST(ExtractTarget, TargetNameMadeALinkToTheCurrentFile) {
          },
          Outcome::CopyWindow},
         {"while the look's failure waits, then Enter looks again", "",
-         [](ProgramRun& run, std::function<void()> relink) {
+         [](ProgramRun& run, const std::function<void()>& relink) {
              run.host.keyboard.checkpoint([&run] {
                  run.host.files().faults().fail(FileOp::Open, FileError::NotReady,
                                                 FaultInjector::Repeat::Once, "OUT");
@@ -306,7 +306,7 @@ TEST(ExtractTarget, TargetNameMadeALinkToTheCurrentFile) {
          },
          Outcome::SameFile},
         {"picked, before the first copy opens it", "old",
-         [&](ProgramRun& run, std::function<void()> relink) {
+         [&](ProgramRun& run, const std::function<void()>& relink) {
              run.host.keyboard.pressScan(scan::F9).pressScan(scan::F1).press('c').press('b');
              target(run);
              run.host.keyboard.type("\r9").checkpoint(relink).press(keycode::Enter);

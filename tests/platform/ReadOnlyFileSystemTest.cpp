@@ -25,7 +25,7 @@ using testing_support::snapshot;
 // as on the host, and a read-only file is listed without its attribute.
 TEST(ReadOnlyFileSystem, RefusesEveryChangeAndReadsAsTheHost) {
     scripted::TempDir temp;
-    const fs::path root = temp.path();
+    const fs::path& root = temp.path();
     std::ofstream(root / "DATA.BIN") << "abc";
     std::ofstream(root / "LOCKED.BIN") << "locked";
     ::chmod((root / "LOCKED.BIN").c_str(), 0444);

@@ -53,7 +53,10 @@ fs::path loadAndAnswer(
     // A file longer than the viewer handles is said to be so first.
     if (content.size() > static_cast<std::size_t>(Viewing::maxLength))
         run.host.keyboard.press(keycode::Enter);
-    run.host.keyboard.press(keycode::Enter).pressScan(scan::F1).checkpoint(std::move(arm)).press(answer);
+    run.host.keyboard.press(keycode::Enter)
+        .pressScan(scan::F1)
+        .checkpoint(std::move(arm))
+        .press(answer);
     return path;
 }
 
@@ -374,10 +377,11 @@ TEST(Backup, NameNoFileCanTakeGetsNoBackup) {
          [](const fs::path& p) { fs::create_symlink(p.parent_path().parent_path(), p); }},
         {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
     };
-    for (const auto& [what, put] : names) {
+    for (const auto& name : names) {
+        const auto& put = name.second;
         for (const bool meanwhile : {false, true}) {
             for (const bool goOn : {true, false}) {
-                const std::string label = std::string(what) +
+                const std::string label = std::string(name.first) +
                                           (meanwhile ? " during the copy" : "") +
                                           (goOn ? "" : " Esc");
                 ProgramRun run;
@@ -503,7 +507,9 @@ TEST(Backup, WriteTestFailureIsReportedBeforeEditing) {
          " DISK WRITE PROTECTED - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
         {FileError::NotReady, "  DISK NOT READY - PLEASE CORRECT AND PRESS ◄─┘ TO CONTINUE"},
     };
-    for (const auto& [kind, line1] : cases) {
+    for (const auto& writeCase : cases) {
+        const FileError kind = writeCase.first;
+        const char* const line1 = writeCase.second;
         for (const bool retry : {true, false}) {
             ProgramRun run;
             const fs::path path = loadAndAnswer(run, "abc", 'n', "SUB/DATA.BIN", [&] {

@@ -1,13 +1,13 @@
 #include "platform/disk/UnnamedFile.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace zephyra::unnamedFiles {
