@@ -1,16 +1,28 @@
 // What editing costs on a file of 9,999,999 bytes: the backup copy made before edit mode comes
 // on, against cp of the same file in the same run; and one typed byte: the file operations it
-// makes and the screen cells it changes.
+// makes and the screen cells it changes. Then, on a pseudo-terminal, what one typed byte costs the
+// real program (found next to this benchmark's directory, as in a build tree): the CPU time and
+// the system calls, all of them, terminal included.
+// Usage: bench_editing [PROGRAM [ARGUMENT]...]: PROGRAM (an earlier build, say) measured with
+// the arguments given instead.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchHost.h"
+#include "PtyProgram.h"
 #include "context/Context.h"
 #include "platform/disk/HostFileSystem.h"
 #include "shell/MainMenu.h"
@@ -24,6 +36,7 @@ namespace fs = std::filesystem;
 constexpr std::uintmax_t fileSize = 9'999'999;
 constexpr int copyRuns = 7;
 constexpr int typedBytes = 400;
+constexpr int terminalTypedBytes = 200;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -240,15 +253,139 @@ void typedByte(const fs::path& dir) {
     std::printf("  screen: %.0f cells changed (value field and character)\n", median(changed));
 }
 
+// The CPU time the program's process has had so far: the scheduler's count, in nanoseconds, of
+// its one thread.
+double processCpuMicros(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanos = 0;
+    in >> nanos;
+    return nanos / 1000;
+}
+
+// strace counting every system call of the process from now until it is stopped; nothing when
+// strace cannot be run or does not attach.
+class SystemCallCount {
+  public:
+    SystemCallCount(pid_t pid, const fs::path& summary) : summary_(summary) {
+        int attached[2];
+        if (pipe(attached) != 0) return;
+        tracer_ = fork();
+        if (tracer_ == 0) {
+            dup2(attached[1], STDERR_FILENO);
+            close(attached[0]);
+            close(attached[1]);
+            const std::string target = std::to_string(pid);
+            execlp("strace", "strace", "-c", "-f", "-p", target.c_str(), "-o", summary.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(attached[1]);
+        // strace says on its standard error when it has attached.
+        std::string said;
+        char buffer[256];
+        ssize_t count = 0;
+        while (said.find("attached") == std::string::npos &&
+               (count = read(attached[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, static_cast<std::size_t>(count));
+        close(attached[0]);
+        attached_ = said.find("attached") != std::string::npos;
+    }
+    ~SystemCallCount() { stop(); }
+    SystemCallCount(const SystemCallCount&) = delete;
+    SystemCallCount& operator=(const SystemCallCount&) = delete;
+
+    // The calls counted, or -1.
+    double stop() {
+        if (tracer_ <= 0) return -1;
+        kill(tracer_, SIGINT);
+        waitpid(tracer_, nullptr, 0);
+        tracer_ = -1;
+        if (!attached_) return -1;
+        std::ifstream in(summary_);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::vector<std::string> words;
+            for (std::string word; fields >> word;)
+                words.push_back(word);
+            if (words.size() >= 5 && words.back() == "total") return std::stod(words[3]);
+        }
+        return -1;
+    }
+
+  private:
+    fs::path summary_;
+    pid_t tracer_ = -1;
+    bool attached_ = false;
+};
+
+struct TerminalKeyCost {
+    double cpuMicros = 0;
+    double systemCalls = -1;
+};
+
+// Edit mode on (F1, N to the backup question), then A and B typed in turn on cell 1, each one
+// when the screen of the one before has arrived: once for the CPU time, once under strace for the
+// system calls (which strace slows down).
+TerminalKeyCost typedByteOnTerminal(const fs::path& program, const fs::path& dir,
+                                    const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& environment) {
+    TerminalKeyCost cost;
+    for (const bool traced : {false, true}) {
+        PtyProgram session(program, dir, arguments, environment);
+        if (!session.started()) return cost;
+        session.press("");
+        session.press("\r");
+        session.press("\x1bOP");
+        session.press("n");
+        std::optional<SystemCallCount> calls;
+        if (traced) calls.emplace(session.pid(), dir / "strace.txt");
+        const double cpuBefore = processCpuMicros(session.pid());
+        for (int i = 0; i < terminalTypedBytes; ++i)
+            session.press(i % 2 == 0 ? "A" : "B", traced ? 60 : 20);
+        if (traced) {
+            cost.systemCalls = calls->stop() / terminalTypedBytes;
+        } else {
+            cost.cpuMicros = (processCpuMicros(session.pid()) - cpuBefore) / terminalTypedBytes;
+        }
+    }
+    return cost;
+}
+
+void printKeyCost(const char* what, const TerminalKeyCost& cost) {
+    std::printf("  %-28s %6.1f us CPU, ", what, cost.cpuMicros);
+    if (cost.systemCalls < 0)
+        std::printf("system calls not counted (strace is needed)\n");
+    else
+        std::printf("%5.1f system calls\n", cost.systemCalls);
+}
+
+void typedByteCosts(const fs::path& dir, int argc, char** argv) {
+    std::printf(
+        "one typed byte in edit mode on a pseudo-terminal (%d bytes, TERM=xterm-256color)\n",
+        terminalTypedBytes);
+    std::vector<std::string> arguments;
+    if (argc > 1) {
+        arguments.assign(argv + 2, argv + argc);
+        arguments.push_back("BIG.BIN");
+        printKeyCost(argv[1], typedByteOnTerminal(argv[1], dir, arguments, {}));
+        return;
+    }
+    const fs::path program =
+        fs::canonical("/proc/self/exe").parent_path().parent_path() / "zephyra";
+    if (!fs::exists(program)) return;
+    printKeyCost("as built:", typedByteOnTerminal(program, dir, {"BIG.BIN"}, {}));
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const auto made = makeTempDirectory();
     if (!made) return 1;
     const fs::path dir = *made;
     writeVariedFile(dir / "BIG.BIN", fileSize);
     backupAgainstCp(dir);
     typedByte(dir);
+    typedByteCosts(dir, argc, argv);
     fs::remove_all(dir);
     return 0;
 }
