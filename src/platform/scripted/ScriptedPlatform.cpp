@@ -103,6 +103,23 @@ void RecordingPrinter::cancel() {
     waitsLeft_ = -1;
 }
 
+void RecordingJournal::beginViewing() {
+    ++viewingsBegun;
+    failed_ = false;
+}
+
+JournalResult RecordingJournal::record(FileHandle, std::string_view dosName,
+                                       const ByteChange& change) {
+    if (failed_) return {};
+    if (failure_) {
+        failed_ = true;
+        return {JournalResult::Status::Failed, *std::exchange(failure_, std::nullopt)};
+    }
+    if (onRecord) onRecord(change);
+    entries.push_back({viewingsBegun, std::string(dosName), change});
+    return {JournalResult::Status::Recorded, {}};
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zephyra-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
@@ -157,7 +174,7 @@ FaultInjectingFileSystem& ScriptedPlatform::files() {
 Platform& ScriptedPlatform::platform() {
     if (!platform_)
         platform_.reset(new Platform{display, keyboard, clock, speaker, equipment, files(),
-                                     commandTail_, printer});
+                                     commandTail_, printer, journal});
     return *platform_;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -118,6 +119,38 @@ class RecordingPrinter final : public Printer {
     int waitsLeft_ = -1;
 };
 
+// Keeps every change the program gives the journal, with the viewing it came in, and fails on
+// request.
+class RecordingJournal final : public ChangeJournal {
+  public:
+    struct Entry {
+        int viewing;  // from 1, in the order the viewings began
+        std::string dosName;
+        ByteChange change;
+    };
+
+    // The next record fails with reason, as a journal that cannot be written does; the journal
+    // keeps nothing more until the viewing ends.
+    void failNextRecord(std::string reason) { failure_ = std::move(reason); }
+
+    void beginViewing() override;
+    JournalResult record(FileHandle file, std::string_view dosName,
+                         const ByteChange& change) override;
+    void flush() override { ++flushes; }
+    void endViewing() override { ++viewingsEnded; }
+
+    std::vector<Entry> entries;
+    // Runs at each record before it is kept: a test's way to look at the file then.
+    std::function<void(const ByteChange&)> onRecord;
+    int viewingsBegun = 0;
+    int viewingsEnded = 0;
+    int flushes = 0;
+
+  private:
+    std::optional<std::string> failure_;
+    bool failed_ = false;
+};
+
 // Keeps the last frame presented, as a terminal would show it.
 class VirtualDisplay final : public Display {
   public:
@@ -182,6 +215,7 @@ class ScriptedPlatform {
     VirtualDisplay display;
     ScriptedEquipment equipment;
     RecordingPrinter printer;
+    RecordingJournal journal;
 
   private:
     TempDir cwd_;
