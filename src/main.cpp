@@ -11,6 +11,7 @@
 
 #include "context/Context.h"
 #include "platform/HostSignal.h"
+#include "platform/disk/HostChangeJournal.h"
 #include "platform/disk/HostFileSystem.h"
 #include "platform/host/CommandLine.h"
 #include "platform/host/CrashGuard.h"
@@ -57,8 +58,10 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
     HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")));
+    HostChangeJournal journal(
+        files, journalDirectory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")), {});
     Platform platform{display, keyboard, clock, speaker, equipment, files, std::move(commandTail),
-                      printer};
+                      printer, journal};
     Context ctx(platform);
     return runProgram(ctx);
 }

@@ -53,6 +53,21 @@ class HostFileSystem final : public FileSystem {
     std::optional<FileIdentity> identify(std::string_view name) override;
     std::optional<FileIdentity> identify(FileHandle file) override;
 
+    // For the change journal and its revert, which name files by their host paths.
+    struct HostFile {
+        int fd;
+        std::filesystem::path path;  // its host path when it was opened
+    };
+    // The host side of an open file.
+    std::optional<HostFile> hostFile(FileHandle file) const;
+    // Opens the host file at path for reading, as open does a DOS name: only an ordinary file,
+    // never waiting; allowWriting lets it be written.
+    FileResult<FileHandle> openHostFile(const std::filesystem::path& path);
+    // The DOS attributes of an open file, as a directory search shows them.
+    std::optional<std::uint8_t> attributes(FileHandle file) const;
+    // Cuts an open file back to length bytes.
+    FileError truncate(FileHandle file, std::uint64_t length);
+
   private:
     struct OpenFile {
         int fd;

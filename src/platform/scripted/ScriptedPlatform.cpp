@@ -106,9 +106,10 @@ void RecordingPrinter::cancel() {
 void RecordingJournal::beginViewing() {
     ++viewingsBegun;
     failed_ = false;
+    behind_->beginViewing();
 }
 
-JournalResult RecordingJournal::record(FileHandle, std::string_view dosName,
+JournalResult RecordingJournal::record(FileHandle file, std::string_view dosName,
                                        const ByteChange& change) {
     if (failed_) return {};
     if (failure_) {
@@ -117,7 +118,20 @@ JournalResult RecordingJournal::record(FileHandle, std::string_view dosName,
     }
     if (onRecord) onRecord(change);
     entries.push_back({viewingsBegun, std::string(dosName), change});
-    return {JournalResult::Status::Recorded, {}};
+    const JournalResult behind = behind_->record(file, dosName, change);
+    return behind.status == JournalResult::Status::Off
+               ? JournalResult{JournalResult::Status::Recorded, {}}
+               : behind;
+}
+
+void RecordingJournal::flush() {
+    ++flushes;
+    behind_->flush();
+}
+
+void RecordingJournal::endViewing() {
+    ++viewingsEnded;
+    behind_->endViewing();
 }
 
 TempDir::TempDir() {
@@ -164,10 +178,21 @@ std::filesystem::path ScriptedPlatform::writeFile(char letter,
     return target;
 }
 
+void ScriptedPlatform::keepJournalIn(std::filesystem::path directory, JournalLimits limits) {
+    if (files_) throw std::logic_error("the journal is placed before the file system is used");
+    journalPlace_.emplace(std::move(directory), limits);
+}
+
 FaultInjectingFileSystem& ScriptedPlatform::files() {
-    if (!files_)
-        files_ = std::make_unique<FaultInjectingFileSystem>(std::make_unique<HostFileSystem>(
-            driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly}));
+    if (files_) return *files_;
+    auto host = std::make_unique<HostFileSystem>(
+        driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+    if (journalPlace_) {
+        diskJournal_ = std::make_unique<HostChangeJournal>(
+            *host, journalPlace_->first, journalPlace_->second, [this] { return journalSeconds; });
+        journal.sendTo(*diskJournal_);
+    }
+    files_ = std::make_unique<FaultInjectingFileSystem>(std::move(host));
     return *files_;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/DriveMap.h"
 #include "platform/Platform.h"
+#include "platform/disk/HostChangeJournal.h"
 #include "platform/scripted/FaultInjector.h"
 
 namespace zephyra::scripted {
@@ -120,9 +121,11 @@ class RecordingPrinter final : public Printer {
 };
 
 // Keeps every change the program gives the journal, with the viewing it came in, and fails on
-// request.
+// request; everything goes on to the journal behind it, when there is one.
 class RecordingJournal final : public ChangeJournal {
   public:
+    void sendTo(ChangeJournal& behind) { behind_ = &behind; }
+
     struct Entry {
         int viewing;  // from 1, in the order the viewings began
         std::string dosName;
@@ -136,8 +139,8 @@ class RecordingJournal final : public ChangeJournal {
     void beginViewing() override;
     JournalResult record(FileHandle file, std::string_view dosName,
                          const ByteChange& change) override;
-    void flush() override { ++flushes; }
-    void endViewing() override { ++viewingsEnded; }
+    void flush() override;
+    void endViewing() override;
 
     std::vector<Entry> entries;
     // Runs at each record before it is kept: a test's way to look at the file then.
@@ -147,6 +150,7 @@ class RecordingJournal final : public ChangeJournal {
     int flushes = 0;
 
   private:
+    ChangeJournal* behind_ = &noJournal();
     std::optional<std::string> failure_;
     bool failed_ = false;
 };
@@ -203,6 +207,9 @@ class ScriptedPlatform {
                                     std::string_view content);
 
     void setCommandTail(std::string tail) { commandTail_ = std::move(tail); }
+    // The journal is kept on the disk too, in directory, before the platform is first used; its
+    // clock is journalSeconds.
+    void keepJournalIn(std::filesystem::path directory, JournalLimits limits = {});
 
     // Built on first use, with the drives mounted so far: the host's file system inside a fault
     // injector.
@@ -216,13 +223,16 @@ class ScriptedPlatform {
     ScriptedEquipment equipment;
     RecordingPrinter printer;
     RecordingJournal journal;
+    std::int64_t journalSeconds = 1'700'000'000;
 
   private:
     TempDir cwd_;
     std::vector<std::unique_ptr<TempDir>> drives_;
     DriveMap driveMap_;
     std::string commandTail_;
+    std::optional<std::pair<std::filesystem::path, JournalLimits>> journalPlace_;
     std::unique_ptr<FaultInjectingFileSystem> files_;
+    std::unique_ptr<HostChangeJournal> diskJournal_;
     std::unique_ptr<Platform> platform_;
 };
 
