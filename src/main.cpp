@@ -6,17 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "context/Context.h"
 #include "platform/HostSignal.h"
-#include "platform/disk/HostChangeJournal.h"
 #include "platform/disk/HostFileSystem.h"
 #include "platform/host/CommandLine.h"
 #include "platform/host/CrashGuard.h"
 #include "platform/host/HostDevices.h"
 #include "platform/host/HostPrinter.h"
+#include "platform/host/JournalCommands.h"
 #include "platform/terminal/HostDisplay.h"
 #include "platform/terminal/HostKeyboard.h"
 #include "platform/terminal/HostTerminal.h"
@@ -42,6 +43,13 @@ int printText(std::string_view text) {
     return 0;
 }
 
+// A journal action's lines, and its exit status unless its text could not be written out.
+int printOutcome(const zephyra::CommandOutcome& outcome) {
+    std::fputs(outcome.err.c_str(), stderr);
+    const int printed = printText(outcome.out);
+    return printed != 0 && outcome.status == 0 ? printed : outcome.status;
+}
+
 // The terminal is taken over only inside this function, so every way out of it, a return or an
 // exception, has given the terminal back before main() goes on.
 int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& line,
@@ -58,10 +66,9 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
     HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")));
-    HostChangeJournal journal(
-        files, journalDirectory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")), {});
+    const std::unique_ptr<ChangeJournal> journal = journalForRun(line, files);
     Platform platform{display, keyboard, clock, speaker, equipment, files, std::move(commandTail),
-                      printer, journal};
+                      printer, *journal};
     Context ctx(platform);
     return runProgram(ctx);
 }
@@ -83,6 +90,10 @@ int main(int argc, char** argv) {
             return printText(zephyra::helpText());
         case zephyra::CommandLine::Action::Version:
             return printText(zephyra::versionText());
+        case zephyra::CommandLine::Action::ListJournal:
+            return printOutcome(zephyra::listJournal(line, zephyra::runJournalDirectory()));
+        case zephyra::CommandLine::Action::Revert:
+            return printOutcome(zephyra::revertFromJournal(line, zephyra::runJournalDirectory()));
         case zephyra::CommandLine::Action::Run:
             break;
     }

@@ -7,13 +7,20 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 help=$("$zephyra" --help)
 rendered=$(groff -man -Tascii -P-cbou -rLL=200n "$page" 2>/dev/null)
 
-usage=$(sed -n '1s/^Usage: //p' <<<"$help")
-[[ -n $usage ]] || fail "no usage line in --help"
-grep -qxF "       $usage" <<<"$rendered" || fail "the synopsis lacks: $usage"
+# Each form of the command is one line of the synopsis: "Usage:" and "or:" begin one, lines
+# indented under it go on with it.
+usages=$(awk 'NR == 1 && !/^Usage: / { exit }
+    /^Usage: / || /^   or: / { if (form != "") print form; sub(/^(Usage|   or): +/, ""); form = $0; next }
+    /^               [^ ]/ && form != "" { sub(/^ +/, ""); form = form " " $0; next }
+    { if (form != "") print form; exit }' <<<"$help")
+[[ -n $usages ]] || fail "no usage line in --help"
+while IFS= read -r usage; do
+    grep -qxF "       $usage" <<<"$rendered" || fail "the synopsis lacks: $usage"
+done <<<"$usages"
 
-help_options=$(grep -oE '^  --[a-z]+' <<<"$help" | tr -d ' ' | sort)
-page_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | grep -oE '^\.BI? \\-\\-[a-z]+' |
-    sed 's/^.* //; s/\\//g' | sort)
+help_options=$(grep -oE '^  --[a-z][a-z-]*' <<<"$help" | tr -d ' ' | sort)
+page_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" |
+    grep -oE '^\.BI? \\-\\-[a-z]([a-z]|\\-)*' | sed 's/^.* //; s/\\//g' | sort)
 [[ -n $help_options ]] || fail "no options in --help"
 [[ $help_options == "$page_options" ]] ||
     fail "--help lists $(echo $help_options), the manual $(echo $page_options)"
