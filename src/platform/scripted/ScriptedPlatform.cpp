@@ -157,11 +157,15 @@ ScriptedPlatform::ScriptedPlatform() {
 }
 
 std::filesystem::path ScriptedPlatform::mount(char letter) {
-    if (files_) throw std::logic_error("drives are mounted before the file system is used");
     drives_.push_back(std::make_unique<TempDir>());
-    driveMap_.roots[static_cast<std::size_t>(letter - 'A')] = drives_.back()->path();
-    if (letter == 'B') equipment.diskDrives = 2;
+    mount(letter, drives_.back()->path());
     return drives_.back()->path();
+}
+
+void ScriptedPlatform::mount(char letter, const std::filesystem::path& directory) {
+    if (files_) throw std::logic_error("drives are mounted before the file system is used");
+    driveMap_.roots[static_cast<std::size_t>(letter - 'A')] = directory;
+    if (letter == 'B') equipment.diskDrives = 2;
 }
 
 std::filesystem::path ScriptedPlatform::driveRoot(char letter) const {

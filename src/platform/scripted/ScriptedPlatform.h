@@ -200,6 +200,7 @@ class ScriptedPlatform {
 
     // Mounts a fresh temporary directory (or the one given) as a drive; returns its path.
     std::filesystem::path mount(char letter);
+    void mount(char letter, const std::filesystem::path& directory);
     std::filesystem::path driveRoot(char letter) const;
     const std::filesystem::path& currentDirectory() const { return cwd_.path(); }
     // Writes a host file below a drive's root; parent directories are created.
