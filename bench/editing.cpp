@@ -1,8 +1,8 @@
 // What editing costs on a file of 9,999,999 bytes: the backup copy made before edit mode comes
 // on, against cp of the same file in the same run; and one typed byte: the file operations it
 // makes and the screen cells it changes. Then, on a pseudo-terminal, what one typed byte costs the
-// real program (found next to this benchmark's directory, as in a build tree): the CPU time and
-// the system calls, all of them, terminal included.
+// real program (found next to this benchmark's directory, as in a build tree), with its change
+// journal and without: the CPU time and the system calls, all of them, terminal included.
 // Usage: bench_editing [PROGRAM [ARGUMENT]...]: PROGRAM (an earlier build, say) measured with
 // the arguments given instead.
 #include <signal.h>
@@ -24,6 +24,7 @@
 #include "BenchHost.h"
 #include "PtyProgram.h"
 #include "context/Context.h"
+#include "platform/disk/HostChangeJournal.h"
 #include "platform/disk/HostFileSystem.h"
 #include "shell/MainMenu.h"
 
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 constexpr std::uintmax_t fileSize = 9'999'999;
 constexpr int copyRuns = 7;
 constexpr int typedBytes = 400;
-constexpr int terminalTypedBytes = 200;
+constexpr int terminalTypedBytes = 400;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -135,10 +136,11 @@ class CountingFiles final : public FileSystem {
     FileSystem& inner_;
 };
 
-// The program on C:\BIG.BIN with the keys given after the Enter that accepts start position 0;
-// measure is called with the file counts once the program is set up.
+// The program on C:\BIG.BIN with the keys given after the Enter that accepts start position 0,
+// with its change journal in the directory journals (none when it is empty); measure is called
+// with the file counts once the program is set up.
 void runProgramWith(
-    const fs::path& dir, const std::vector<Key>& keys,
+    const fs::path& dir, const std::vector<Key>& keys, const fs::path& journals,
     const std::function<void(StepKeyboard&, CountingFiles&, CountingDisplay&)>& measure) {
     DriveMap drives;
     drives.roots['C' - 'A'] = dir;
@@ -150,7 +152,10 @@ void runProgramWith(
     FixedClock clock;
     SilentSpeaker speaker;
     ColourEquipment equipment;
-    Platform platform{display, keyboard, clock, speaker, equipment, files, "C:\\BIG.BIN"};
+    HostChangeJournal journal(host, journals, {});
+    Platform platform{display,       keyboard,        clock,
+                      speaker,       equipment,       files,
+                      "C:\\BIG.BIN", absentPrinter(), journals.empty() ? noJournal() : journal};
     Context ctx(platform);
     keyboard.keys.push_back(Key::character(keycode::Enter));
     keyboard.keys.insert(keyboard.keys.end(), keys.begin(), keys.end());
@@ -169,20 +174,21 @@ struct CopyFigures {
 CopyFigures timeBackup(const fs::path& dir) {
     const std::vector<Key> keys = {Key::extended(scan::F1), Key::character('y')};
     CopyFigures figures;
-    runProgramWith(dir, keys, [&](StepKeyboard& keyboard, CountingFiles& files, CountingDisplay&) {
-        Steady::time_point begun{};
-        keyboard.beforeKey = [&, count = 0]() mutable {
-            if (++count == 3) {
-                begun = Steady::now();
-                files.counts = {};
-            }
-        };
-        keyboard.afterKey = [&, count = 0]() mutable {
-            if (++count != 3) return;
-            figures.millis = millisBetween(begun, Steady::now());
-            figures.flushMillis = files.counts.flushMillis;
-        };
-    });
+    runProgramWith(dir, keys, {},
+                   [&](StepKeyboard& keyboard, CountingFiles& files, CountingDisplay&) {
+                       Steady::time_point begun{};
+                       keyboard.beforeKey = [&, count = 0]() mutable {
+                           if (++count == 3) {
+                               begun = Steady::now();
+                               files.counts = {};
+                           }
+                       };
+                       keyboard.afterKey = [&, count = 0]() mutable {
+                           if (++count != 3) return;
+                           figures.millis = millisBetween(begun, Steady::now());
+                           figures.flushMillis = files.counts.flushMillis;
+                       };
+                   });
     return figures;
 }
 
@@ -220,37 +226,61 @@ void backupAgainstCp(const fs::path& dir) {
                 median(cpSync), median(ours) / median(cpSync));
 }
 
+struct TypedByteFigures {
+    std::vector<CountingFiles::Counts> perKey;
+    std::vector<int> cells;
+    std::vector<double> cpuMicros;
+};
+
 // N to the backup question, then bytes typed on cell 1 (A and B in turn, so each one changes the
-// cell): the file operations and the cells changed for each.
-void typedByte(const fs::path& dir) {
+// cell): for each, the file operations, the cells changed and the CPU time in the program, the
+// terminal's work aside.
+TypedByteFigures typeBytes(const fs::path& dir, const fs::path& journals) {
     std::vector<Key> keys = {Key::extended(scan::F1), Key::character('n')};
     for (int i = 0; i < typedBytes; ++i)
         keys.push_back(Key::character(i % 2 == 0 ? 'A' : 'B'));
-    std::vector<CountingFiles::Counts> perKey;
-    std::vector<int> cells;
-    runProgramWith(
-        dir, keys, [&](StepKeyboard& keyboard, CountingFiles& files, CountingDisplay& display) {
-            keyboard.beforeKey = [&] { files.counts = {}; };
-            keyboard.afterKey = [&] {
-                perKey.push_back(files.counts);
-                cells.push_back(display.changedCells.empty() ? 0 : display.changedCells.back());
-            };
-        });
+    TypedByteFigures figures;
+    double begun = 0;
+    runProgramWith(dir, keys, journals,
+                   [&](StepKeyboard& keyboard, CountingFiles& files, CountingDisplay& display) {
+                       keyboard.beforeKey = [&] {
+                           files.counts = {};
+                           begun = threadCpuMicros();
+                       };
+                       keyboard.afterKey = [&] {
+                           figures.cpuMicros.push_back(threadCpuMicros() - begun);
+                           figures.perKey.push_back(files.counts);
+                           figures.cells.push_back(
+                               display.changedCells.empty() ? 0 : display.changedCells.back());
+                       };
+                   });
     // The first three keys are the start prompt's Enter, F1 and N; the first typed byte may
-    // open the file for writing.
+    // open the file (and its journal) for writing.
+    const auto skip = static_cast<std::ptrdiff_t>(std::min<std::size_t>(4, figures.perKey.size()));
+    figures.perKey.erase(figures.perKey.begin(), figures.perKey.begin() + skip);
+    figures.cells.erase(figures.cells.begin(), figures.cells.begin() + skip);
+    figures.cpuMicros.erase(figures.cpuMicros.begin(), figures.cpuMicros.begin() + skip);
+    return figures;
+}
+
+void typedByte(const fs::path& dir) {
+    const TypedByteFigures plain = typeBytes(dir, {});
+    const TypedByteFigures journalled = typeBytes(dir, dir / "state" / "zephyra");
     std::vector<double> seeks, reads, writes, bytes, opens, changed;
-    for (std::size_t i = 4; i < perKey.size(); ++i) {
-        seeks.push_back(perKey[i].seeks);
-        reads.push_back(perKey[i].reads);
-        writes.push_back(perKey[i].writes);
-        bytes.push_back(static_cast<double>(perKey[i].bytesWritten));
-        opens.push_back(perKey[i].opens);
-        changed.push_back(cells[i]);
+    for (std::size_t i = 0; i < plain.perKey.size(); ++i) {
+        seeks.push_back(plain.perKey[i].seeks);
+        reads.push_back(plain.perKey[i].reads);
+        writes.push_back(plain.perKey[i].writes);
+        bytes.push_back(static_cast<double>(plain.perKey[i].bytesWritten));
+        opens.push_back(plain.perKey[i].opens);
+        changed.push_back(plain.cells[i]);
     }
     std::printf("one typed byte in edit mode (medians of %zu)\n", seeks.size());
     std::printf("  file: %.0f positioning, %.0f write of %.0f byte, %.0f reads, %.0f opens\n",
                 median(seeks), median(writes), median(bytes), median(reads), median(opens));
     std::printf("  screen: %.0f cells changed (value field and character)\n", median(changed));
+    std::printf("  CPU in the program, the terminal aside: %.1f us; %.1f us with the journal\n",
+                median(plain.cpuMicros), median(journalled.cpuMicros));
 }
 
 // The CPU time the program's process has had so far: the scheduler's count, in nanoseconds, of
@@ -341,7 +371,7 @@ TerminalKeyCost typedByteOnTerminal(const fs::path& program, const fs::path& dir
         if (traced) calls.emplace(session.pid(), dir / "strace.txt");
         const double cpuBefore = processCpuMicros(session.pid());
         for (int i = 0; i < terminalTypedBytes; ++i)
-            session.press(i % 2 == 0 ? "A" : "B", traced ? 60 : 20);
+            session.press(i % 2 == 0 ? "A" : "B", traced ? 40 : 10);
         if (traced) {
             cost.systemCalls = calls->stop() / terminalTypedBytes;
         } else {
@@ -373,7 +403,12 @@ void typedByteCosts(const fs::path& dir, int argc, char** argv) {
     const fs::path program =
         fs::canonical("/proc/self/exe").parent_path().parent_path() / "zephyra";
     if (!fs::exists(program)) return;
-    printKeyCost("as built:", typedByteOnTerminal(program, dir, {"BIG.BIN"}, {}));
+    // The journals go to a state directory of the benchmark's own.
+    const std::vector<std::string> environment = {"XDG_STATE_HOME=" + (dir / "state").string()};
+    printKeyCost("with the change journal:",
+                 typedByteOnTerminal(program, dir, {"BIG.BIN"}, environment));
+    printKeyCost("without (--no-journal):",
+                 typedByteOnTerminal(program, dir, {"--no-journal", "BIG.BIN"}, environment));
 }
 
 }  // namespace

@@ -30,12 +30,6 @@ constexpr std::uintmax_t fileSize = 9'999'999;
 constexpr int startRuns = 20;
 constexpr int keyRepeats = 2000;
 
-double threadCpuMicros() {
-    std::timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return static_cast<double>(used.tv_sec) * 1e6 + static_cast<double>(used.tv_nsec) / 1e3;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
