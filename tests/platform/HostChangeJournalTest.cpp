@@ -21,16 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using journal::Contents;
+using scripted::fileContents;
 
 unsigned modeOf(const fs::path& path) {
     struct stat st {};
     ::lstat(path.c_str(), &st);
     return st.st_mode & 07777;
-}
-
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class HostChangeJournalTest : public ::testing::Test {
@@ -72,7 +68,7 @@ class HostChangeJournalTest : public ::testing::Test {
     }
 
     Contents read() {
-        const std::string bytes = contents(journalPath());
+        const std::string bytes = fileContents(journalPath());
         return journal::parse({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     }
 
@@ -180,7 +176,7 @@ TEST_F(HostChangeJournalTest, NeverWrittenThroughALinkOrWhereOthersReach) {
         EXPECT_TRUE(!fs::exists(elsewhere) || fs::is_empty(elsewhere))
             << "nothing was written through the link";
         if (fs::is_regular_file(journalPath())) {
-            EXPECT_EQ(contents(journalPath()), "");
+            EXPECT_EQ(fileContents(journalPath()), "");
         }
     }
 }
@@ -258,7 +254,7 @@ TEST_F(HostChangeJournalTest, AJournalOfNoOtherUseIsBegunAnewAndAnotherVersionLe
     const auto journal = journalWith();
     view(*journal, {{0, 'a', 'Z'}});
     view(*journal, {{0, 'Z', 'a'}});
-    const std::string bytes = contents(journalPath());
+    const std::string bytes = fileContents(journalPath());
     const journal::FileRecord file = read().file;
     std::ofstream(journalPath(), std::ios::binary)
         << journal::encodeStart({file.device, file.inode + 1})
@@ -267,12 +263,12 @@ TEST_F(HostChangeJournalTest, AJournalOfNoOtherUseIsBegunAnewAndAnotherVersionLe
     EXPECT_EQ(serials(), (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(read().viewings[0].changes[0].change, (ByteChange{1, 'b', 'Y'}));
 
-    std::string otherVersion = contents(journalPath());
+    std::string otherVersion = fileContents(journalPath());
     otherVersion[8] = 9;
     std::ofstream(journalPath(), std::ios::binary) << otherVersion;
     const JournalResult refused = view(*journal, {{2, 'c', 'X'}});
     EXPECT_EQ(refused.reason, "THE JOURNAL OF THIS FILE IS OF ANOTHER VERSION");
-    EXPECT_EQ(contents(journalPath()), otherVersion);
+    EXPECT_EQ(fileContents(journalPath()), otherVersion);
 }
 
 TEST(JournalDirectory, StateHomeThenHome) {

@@ -20,11 +20,7 @@ namespace zephyra {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using scripted::fileContents;
 
 unsigned modeOf(const fs::path& path) {
     struct stat st {};
@@ -60,7 +56,7 @@ class JournalCommandsTest : public ::testing::Test {
         EXPECT_TRUE(opened.ok());
         EXPECT_EQ(files->allowWriting(opened.value), FileError::None);
         for (const auto& [offset, byte] : writes) {
-            const std::string now = contents(file);
+            const std::string now = fileContents(file);
             const std::optional<std::uint8_t> before =
                 offset < now.size() ? std::optional<std::uint8_t>(now[offset]) : std::nullopt;
             EXPECT_EQ(journal
@@ -76,7 +72,7 @@ class JournalCommandsTest : public ::testing::Test {
         files->close(opened.value);
         journal->endViewing();
         seconds += 60;
-        return contents(file);
+        return fileContents(file);
     }
 
     CommandOutcome revert(std::vector<std::string_view> options = {}) {
@@ -144,31 +140,31 @@ TEST_F(JournalCommandsTest, ListsTheViewingsThatChangedTheFile) {
 // Each revert gives the file back as it was before the viewings, byte for byte, and is a viewing
 // of its own that can be given back in turn.
 TEST_F(JournalCommandsTest, RevertGivesBackViewingsAndIsJournalled) {
-    const std::string before = contents(file);
+    const std::string before = fileContents(file);
     const std::string first = view({{0, 'X'}, {6, 'Y'}, {7, 'Z'}});
     const std::string second = view({{7, 'z'}, {8, 'w'}, {1, 'Q'}});
 
     const CommandOutcome last = revert();
     EXPECT_EQ(last.status, 0) << last.err;
-    EXPECT_EQ(contents(file), first);
+    EXPECT_EQ(fileContents(file), first);
     EXPECT_EQ(last.out, "Gave back viewing 2 of " + file.string() +
                             ": 2 bytes written back, 1 byte cut off the end.\n"
                             "The revert is viewing 3 of the journal: 'zephyra --revert " +
                             file.string() + "' gives it back.\n");
     EXPECT_EQ(revert().status, 0);
-    EXPECT_EQ(contents(file), second) << "the revert given back";
+    EXPECT_EQ(fileContents(file), second) << "the revert given back";
     EXPECT_EQ(revert({"--to", "1"}).status, 0);
-    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(fileContents(file), before);
     const CommandOutcome again = revert({"--to", "5"});
     EXPECT_EQ(again.out, "Gave back viewing 5 of " + file.string() +
                              ": 5 bytes written back, 0 bytes cut off the end.\n"
                              "The revert is viewing 6 of the journal: 'zephyra --revert " +
                              file.string() + "' gives it back.\n");
-    EXPECT_EQ(contents(file), second);
+    EXPECT_EQ(fileContents(file), second);
 
     const CommandOutcome unjournalled = revert({"--to", "1", "--no-journal"});
     EXPECT_EQ(unjournalled.status, 0);
-    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(fileContents(file), before);
     EXPECT_EQ(unjournalled.out.find("The revert is viewing"), std::string::npos);
     EXPECT_NE(list().out.find("\n      6  "), std::string::npos);
     EXPECT_EQ(list().out.find("\n      7  "), std::string::npos);
@@ -177,7 +173,7 @@ TEST_F(JournalCommandsTest, RevertGivesBackViewingsAndIsJournalled) {
 // A byte changed since the viewing refuses the whole revert: nothing is written, the journal
 // stays as it was, and the message names the offset; --force writes the bytes back all the same.
 TEST_F(JournalCommandsTest, RevertOfAChangedFileIsRefused) {
-    const std::string before = contents(file);
+    const std::string before = fileContents(file);
     view({{0, 'X'}, {3, 'Y'}, {6, '+'}});
     struct Case {
         const char* name;
@@ -195,7 +191,7 @@ TEST_F(JournalCommandsTest, RevertOfAChangedFileIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(file, std::ios::binary) << c.changed;
-        const std::string journalBefore = contents(journalFile());
+        const std::string journalBefore = fileContents(journalFile());
         const CommandOutcome refused = revert();
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.out, "");
@@ -203,14 +199,14 @@ TEST_F(JournalCommandsTest, RevertOfAChangedFileIsRefused) {
                                    " has changed since viewing 1: " + c.message +
                                    "; nothing was changed (--force writes the bytes back all the "
                                    "same)\n");
-        EXPECT_EQ(contents(file), c.changed);
-        EXPECT_EQ(contents(journalFile()), journalBefore);
+        EXPECT_EQ(fileContents(file), c.changed);
+        EXPECT_EQ(fileContents(journalFile()), journalBefore);
     }
     std::ofstream(file, std::ios::binary) << "XbcQef+";
     EXPECT_EQ(revert({"--force"}).status, 0);
-    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(fileContents(file), before);
     EXPECT_EQ(revert().status, 0) << "the forced revert is journalled too";
-    EXPECT_EQ(contents(file), "XbcQef+");
+    EXPECT_EQ(fileContents(file), "XbcQef+");
 }
 
 // The revert clears a read-only attribute for itself and gives it back, as a viewing does.
@@ -219,7 +215,7 @@ TEST_F(JournalCommandsTest, ReadOnlyFileIsClearedForTheRevertAndGivenBack) {
     ::chmod(file.c_str(), 0444);
     const CommandOutcome outcome = revert();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(contents(file), "abcdef");
+    EXPECT_EQ(fileContents(file), "abcdef");
     EXPECT_EQ(modeOf(file), 0444u);
     EXPECT_NE(
         outcome.out.find("Its read-only attribute was cleared for the revert and given back."),
@@ -253,14 +249,14 @@ TEST_F(JournalCommandsTest, RevertRefusesWhatItCannotGiveBack) {
 // A journal cut by a crash at any byte of its last record still lists and gives back the earlier
 // viewings, and never reads the torn record as a change.
 TEST_F(JournalCommandsTest, TornTailLeavesTheEarlierViewingsWhole) {
-    const std::string original = contents(file);
+    const std::string original = fileContents(file);
     const std::string afterFirst = view({{0, 'X'}, {6, 'Y'}});
     const std::string afterSecond = view({{1, 'Q'}, {2, 'R'}});
     const std::uintmax_t before = fs::file_size(journalFile());
     // The third viewing's record and change, whose byte never reached the file.
     view({{3, 'S'}});
     std::ofstream(file, std::ios::binary) << afterSecond;
-    const std::string whole = contents(journalFile());
+    const std::string whole = fileContents(journalFile());
     const std::size_t lastRecord = whole.size() - 32;
     ASSERT_GT(lastRecord, before);
     for (std::size_t cut = lastRecord; cut < whole.size(); ++cut) {
@@ -273,9 +269,9 @@ TEST_F(JournalCommandsTest, TornTailLeavesTheEarlierViewingsWhole) {
         const CommandOutcome reverted = revert();
         EXPECT_EQ(reverted.status, 0) << reverted.err;
         EXPECT_NE(reverted.out.find("viewing 2 of"), std::string::npos);
-        EXPECT_EQ(contents(file), afterFirst);
+        EXPECT_EQ(fileContents(file), afterFirst);
         EXPECT_EQ(revert({"--to", "1", "--no-journal"}).status, 0);
-        EXPECT_EQ(contents(file), original);
+        EXPECT_EQ(fileContents(file), original);
         if (::testing::Test::HasFailure()) return;
     }
 }

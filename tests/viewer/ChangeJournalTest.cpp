@@ -24,17 +24,22 @@ namespace {
 
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-std::string onDisk(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using scripted::fileContents;
 
 // Loads C:\DATA.BIN and switches edit mode on, answering the backup question with N.
 fs::path editFile(ProgramRun& run, std::string_view content) {
     const fs::path path = loadFromCommandLine(run, content);
     run.host.keyboard.pressScan(scan::F1).press('n');
     return path;
+}
+
+// End and Y, then the same file again from the main menu, whose load prompt offers its name.
+void viewAgain(scripted::ScriptedKeyboard& keys) {
+    keys.pressScan(scan::End)
+        .press('y')
+        .pressScan(scan::F1)
+        .press(keycode::Enter)
+        .press(keycode::Enter);
 }
 
 std::vector<ByteChange> changes(const scripted::RecordingJournal& journal) {
@@ -76,7 +81,7 @@ TEST(ChangeJournal, EveryWriteIsRecordedBeforeTheFileHasIt) {
         for (const Key key : c.keys)
             run.host.keyboard.press(key);
         run.host.journal.onRecord = [&](const ByteChange& change) {
-            const std::string file = onDisk(path);
+            const std::string file = fileContents(path);
             if (change.before)
                 EXPECT_EQ(file.at(change.offset), static_cast<char>(*change.before));
             else
@@ -96,27 +101,15 @@ TEST(ChangeJournal, EveryWriteIsRecordedBeforeTheFileHasIt) {
 TEST(ChangeJournal, ChangesBelongToTheirViewing) {
     ProgramRun run;
     editFile(run, "abc");
-    run.host.keyboard.press('Z')
-        .pressScan(scan::End)
-        .press('y')
-        .checkpoint([&] {
-            EXPECT_EQ(run.host.journal.viewingsEnded, 1);
-            EXPECT_GE(run.host.journal.flushes, 1);
-        })
-        // The load prompt offers the name again; then a viewing that only looks.
-        .pressScan(scan::F1)
-        .press(keycode::Enter)
-        .press(keycode::Enter)
-        .pressScan(scan::PgDn)
-        .pressScan(scan::End)
-        .press('y')
-        .pressScan(scan::F1)
-        .press(keycode::Enter)
-        .press(keycode::Enter)
-        .pressScan(scan::F1)
-        .press('n')
-        .pressScan(scan::Right)
-        .press('Y');
+    scripted::ScriptedKeyboard& keys = run.host.keyboard;
+    keys.press('Z').pressScan(scan::End).press('y').checkpoint([&] {
+        EXPECT_EQ(run.host.journal.viewingsEnded, 1);
+        EXPECT_GE(run.host.journal.flushes, 1);
+    });
+    // A viewing that only looks, then one that writes.
+    keys.pressScan(scan::F1).press(keycode::Enter).press(keycode::Enter).pressScan(scan::PgDn);
+    viewAgain(keys);
+    keys.pressScan(scan::F1).press('n').pressScan(scan::Right).press('Y');
     run.run();
     const auto& entries = run.host.journal.entries;
     ASSERT_EQ(entries.size(), 2u);
@@ -147,7 +140,7 @@ TEST(ChangeJournal, AJournalThatCannotBeWrittenIsSaidOnce) {
             EXPECT_EQ(run.text(13, 29, 21), "PRESS ◄─┘ TO CONTINUE");
             EXPECT_EQ(run.attr(11, 7), run.ctx().colours.windowAttr());
             EXPECT_EQ(run.host.speaker.tones, (std::vector<scripted::Tone>{refusalTone}));
-            EXPECT_EQ(onDisk(path), "abc") << "the notice comes before the write";
+            EXPECT_EQ(fileContents(path), "abc") << "the notice comes before the write";
         })
         .press(keycode::Esc)
         .press('x')
@@ -155,24 +148,18 @@ TEST(ChangeJournal, AJournalThatCannotBeWrittenIsSaidOnce) {
         .press(keycode::Enter)
         .checkpoint([&] {
             EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
-            EXPECT_EQ(onDisk(path), "Zbc");
+            EXPECT_EQ(fileContents(path), "Zbc");
             EXPECT_EQ(cellValue(run, 1), "090");
         })
         .pressScan(scan::Right)
         .press('Y')
         .checkpoint([&] {
             EXPECT_EQ(run.ctx().screen.windowDepth(), 0) << "said once";
-            EXPECT_EQ(onDisk(path), "ZYc");
+            EXPECT_EQ(fileContents(path), "ZYc");
             EXPECT_TRUE(run.host.journal.entries.empty());
-        })
-        .pressScan(scan::End)
-        .press('y')
-        .pressScan(scan::F1)
-        .press(keycode::Enter)
-        .press(keycode::Enter)
-        .pressScan(scan::F1)
-        .press('n')
-        .press('A');
+        });
+    viewAgain(run.host.keyboard);
+    run.host.keyboard.pressScan(scan::F1).press('n').press('A');
     run.run();
     ASSERT_EQ(run.host.journal.entries.size(), 1u);
     EXPECT_EQ(run.host.journal.entries[0].change, (ByteChange{0, 'Z', 'A'}));

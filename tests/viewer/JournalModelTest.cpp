@@ -20,14 +20,10 @@ namespace {
 
 using namespace testing_support;
 namespace fs = std::filesystem;
+using scripted::fileContents;
 
 constexpr unsigned sequences = 150;
 constexpr int keysPerViewing = 40;
-
-std::string onDisk(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // One viewing of D:\DATA.BIN in a run of its own: edit mode on, a byte typed on the first cell so
 // that the viewing writes, then keys that move, page, switch the mode and write bytes in every
@@ -89,7 +85,7 @@ void runSequence(unsigned seed) {
     const auto viewings = static_cast<std::uint32_t>(2 + random() % 3);
     for (std::uint32_t v = 0; v < viewings; ++v) {
         viewAndEdit(dir, journals, random);
-        states.push_back(onDisk(file));
+        states.push_back(fileContents(file));
     }
     const FileJournal journal = readFileJournal(journals, file);
     ASSERT_EQ(journal.viewings.size(), viewings);
@@ -99,13 +95,14 @@ void runSequence(unsigned seed) {
     for (std::uint32_t from = viewings; from >= 1; --from) {
         const CommandOutcome outcome = revert(file, journals, from);
         ASSERT_EQ(outcome.status, 0) << outcome.err;
-        ASSERT_EQ(onDisk(file), states[from - 1]) << "after giving back viewings from " << from;
+        ASSERT_EQ(fileContents(file), states[from - 1])
+            << "after giving back viewings from " << from;
     }
     // The last revert, itself a viewing, gives back what it undid.
     const CommandOutcome redo = revertFromJournal(
         parseCommandLine(std::vector<std::string_view>{"--revert", file.c_str()}), journals);
     ASSERT_EQ(redo.status, 0) << redo.err;
-    EXPECT_EQ(onDisk(file), states[1]);
+    EXPECT_EQ(fileContents(file), states[1]);
 }
 
 TEST(JournalModel, EditsOverSeveralViewingsAreGivenBackOneByOne) {

@@ -231,6 +231,11 @@ void writeFileBornAfter(const std::filesystem::path& path, std::string_view cont
     throw std::runtime_error("the host's birth times never move on");
 }
 
+std::string fileContents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string screenText(const VideoMemory& cells, int row, int column, int length) {
     std::string codes;
     for (int i = 0; i < length; ++i)

@@ -244,6 +244,9 @@ class ScriptedPlatform {
 void writeFileBornAfter(const std::filesystem::path& path, std::string_view content,
                         const std::vector<std::filesystem::path>& earlier);
 
+// What a host file holds now, empty when it cannot be read.
+std::string fileContents(const std::filesystem::path& path);
+
 // Reading the screen back.
 std::string screenText(const VideoMemory& cells, int row, int column, int length);  // UTF-8
 std::string screenRow(const VideoMemory& cells, int row);
