@@ -101,7 +101,6 @@ class JournalRevert {
 
     HostFileSystem files_{DriveMap{}};
     FileHandle file_ = 0;
-    bool open_ = false;
     std::filesystem::path path_;
     journal::FileRecord identity_;
     std::uint64_t length_ = 0;  // the file's length before the revert
