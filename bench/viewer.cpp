@@ -3,11 +3,6 @@
 // Then, on a pseudo-terminal, the bytes the real program writes to the terminal for Down and
 // PgDn and for a byte typed in edit mode (when the program is found next to this benchmark's
 // directory, as in a build tree).
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +15,7 @@
 #include <vector>
 
 #include "BenchHost.h"
+#include "PtyProgram.h"
 #include "context/Context.h"
 #include "platform/disk/HostFileSystem.h"
 #include "shell/MainMenu.h"
@@ -33,12 +29,6 @@ using namespace zephyra::bench;
 constexpr std::uintmax_t fileSize = 9'999'999;
 constexpr int startRuns = 20;
 constexpr int keyRepeats = 2000;
-
-double threadCpuMicros() {
-    std::timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return static_cast<double>(used.tv_sec) * 1e6 + static_cast<double>(used.tv_nsec) / 1e3;
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -130,52 +120,8 @@ KeyFigures measure(const fs::path& dir, Key key, Key back) {
     return {median(cpu), static_cast<int>(median(cells))};
 }
 
-// The real program on a pseudo-terminal of 80 x 25: the bytes it writes for one key.
-class PtyProgram {
-  public:
-    PtyProgram(const fs::path& program, const fs::path& dir) {
-        struct winsize size {};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LANG", "C.UTF-8", 1);
-            execl(program.c_str(), program.c_str(), "BIG.BIN", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~PtyProgram() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
-    }
-    bool started() const { return pid_ > 0; }
-
-    // The bytes written after the keys, until the output has been quiet for a while.
-    std::string press(std::string_view keys) {
-        if (!keys.empty() && write(master_, keys.data(), keys.size()) < 0) return {};
-        std::string out;
-        for (;;) {
-            struct pollfd watched = {master_, POLLIN, 0};
-            if (poll(&watched, 1, out.empty() ? 2000 : 150) <= 0) return out;
-            char buffer[4096];
-            const ssize_t count = read(master_, buffer, sizeof buffer);
-            if (count <= 0) return out;
-            out.append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int master_ = -1;
-};
-
 void terminalBytes(const fs::path& program, const fs::path& dir) {
-    PtyProgram session(program, dir);
+    PtyProgram session(program, dir, {"BIG.BIN"});
     if (!session.started()) return;
     session.press("");
     session.press("\r");  // the start position 0, then the first page

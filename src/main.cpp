@@ -18,6 +18,7 @@
 #include "platform/host/CrashGuard.h"
 #include "platform/host/HostDevices.h"
 #include "platform/host/HostPrinter.h"
+#include "platform/host/JournalCommands.h"
 #include "platform/terminal/HostDisplay.h"
 #include "platform/terminal/HostKeyboard.h"
 #include "platform/terminal/HostTerminal.h"
@@ -43,6 +44,13 @@ int printText(std::string_view text) {
     return 0;
 }
 
+// A journal action's lines, and its exit status unless its text could not be written out.
+int printOutcome(const zephyra::CommandOutcome& outcome) {
+    std::fputs(outcome.err.c_str(), stderr);
+    const int printed = printText(outcome.out);
+    return printed != 0 && outcome.status == 0 ? printed : outcome.status;
+}
+
 // The terminal is taken over only inside this function, so every way out of it, a return or an
 // exception, has given the terminal back before main() goes on.
 int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& line,
@@ -50,8 +58,10 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
                   zephyra::PrinterDestination printerDestination) {
     using namespace zephyra;
     const int diskDrives = drives.diskDrives();
-    std::unique_ptr<FileSystem> files = std::make_unique<HostFileSystem>(
+    auto host = std::make_unique<HostFileSystem>(
         std::move(drives), ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+    HostFileSystem& hostFiles = *host;
+    std::unique_ptr<FileSystem> files = std::move(host);
     if (line.readOnly) files = std::make_unique<ReadOnlyFileSystem>(std::move(files));
     HostTerminal terminal(modes, {crashGuard::keepTerminal, crashGuard::resetTerminalWith,
                                   crashGuard::releaseTerminal});
@@ -61,8 +71,10 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
     HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")));
+    // The journal keeps the host's own files, whichever file system the run sees.
+    const std::unique_ptr<ChangeJournal> journal = journalForRun(line, hostFiles);
     Platform platform{display, keyboard, clock, speaker, equipment, *files, std::move(commandTail),
-                      printer};
+                      printer, *journal};
     Context ctx(platform);
     return runProgram(ctx);
 }
@@ -84,6 +96,10 @@ int main(int argc, char** argv) {
             return printText(zephyra::helpText());
         case zephyra::CommandLine::Action::Version:
             return printText(zephyra::versionText());
+        case zephyra::CommandLine::Action::ListJournal:
+            return printOutcome(zephyra::listJournal(line, zephyra::runJournalDirectory()));
+        case zephyra::CommandLine::Action::Revert:
+            return printOutcome(zephyra::revertFromJournal(line, zephyra::runJournalDirectory()));
         case zephyra::CommandLine::Action::Run:
             break;
     }

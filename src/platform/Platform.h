@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ChangeJournal.h"
 #include "platform/Key.h"
 #include "platform/VideoMemory.h"
 
@@ -111,6 +112,7 @@ struct Platform {
     FileSystem& files;
     std::string commandTail;
     Printer& printer = absentPrinter();
+    ChangeJournal& journal = noJournal();
 };
 
 }  // namespace zephyra

@@ -1,5 +1,6 @@
 #include "viewer/EditMode.h"
 
+#include <optional>
 #include <string>
 
 #include "context/Context.h"
@@ -111,11 +112,13 @@ void enterByte(Context& ctx, std::uint8_t value) {
     const bool ascii = ctx.grid.displayMode == DisplayMode::Ascii;
     const int i = ctx.edit.editCell;
     const auto at = static_cast<std::size_t>(i - 1);
+    const auto held = static_cast<std::uint8_t>(page.pageBytes[at]);
     page.undoBytes[at] = page.pageBytes[at];
     page.pageBytes[at] = static_cast<char>(value);
     // Set before the write: a viewing given up in the middle of one is flushed all the same.
     viewing.wroteBytes = true;
-    writeByte(ctx, viewing.pageStart + i - 1, value);
+    writeByte(ctx, viewing.pageStart + i - 1, value,
+              i == page.eofCell ? std::nullopt : std::optional(held));
     printValueField(ctx, i, ascii ? decimalValueText(value) : hexValueText(value));
     if (i == page.eofCell) {
         ++viewing.fileLength;

@@ -1,5 +1,6 @@
 #include "viewer/ViewedFile.h"
 
+#include <algorithm>
 #include <span>
 
 #include "context/Context.h"
@@ -25,10 +26,11 @@ FileResult<FileHandle> openHeldFile(Context& ctx) {
 }
 
 // Also on the ways out that can show nothing, the written bytes get their one chance of reaching
-// the disk before the file is let go.
+// the disk before the file is let go, the journal's first.
 void closeQuietly(Context& ctx) {
     Viewing& viewing = ctx.viewing;
     if (!viewing.viewedFile) return;
+    ctx.platform.journal.flush();
     if (viewing.wroteBytes) ctx.platform.files.flush(*viewing.viewedFile);
     ctx.platform.files.close(*viewing.viewedFile);
     viewing.viewedFile.reset();
@@ -44,6 +46,28 @@ void closeQuietly(Context& ctx) {
     screen.waitAnyKeyWithoutClock();
     screen.clearScreen();
     throw ProgramEnd{1};
+}
+
+// A journal that cannot be written is said once, with its reason, and the edit goes on without it.
+void showJournalNotice(Context& ctx, std::string_view reason) {
+    constexpr std::size_t width = 65;
+    const std::string reasonLine =
+        std::string((width - std::min(reason.size(), width)) / 2, ' ') + std::string(reason);
+    Screen& screen = ctx.screen;
+    showMessage(screen, {10, 6, 5, 67},
+                {{11, 7, "  CHANGE JOURNAL CANNOT BE WRITTEN - THE EDIT GOES ON WITHOUT IT"},
+                 {12, 7, reasonLine},
+                 {13, 7, std::string(22, ' ') + "PRESS ◄─┘ TO CONTINUE"}},
+                MessageTone::Long, MessageWait::None);
+    while (!screen.waitKey().is(keycode::Enter)) {
+    }
+    screen.closeWindow();
+}
+
+void journalChange(Context& ctx, const ByteChange& change) {
+    const JournalResult result =
+        ctx.platform.journal.record(*ctx.viewing.viewedFile, viewedFileName(ctx), change);
+    if (result.status == JournalResult::Status::Failed) showJournalNotice(ctx, result.reason);
 }
 
 }  // namespace
@@ -100,16 +124,23 @@ std::string readBytes(Context& ctx, long long offset, int count, ViewedFileOp op
     }
 }
 
-void writeByte(Context& ctx, long long offset, std::uint8_t value) {
+void writeByte(Context& ctx, long long offset, std::uint8_t value,
+               std::optional<std::uint8_t> held) {
     Viewing& viewing = ctx.viewing;
     FileSystem& files = ctx.platform.files;
     const std::uint8_t bytes[] = {value};
+    bool journalled = false;
     for (;;) {
         viewing.fileOp = ViewedFileOp::WriteByte;
         // The first write of a viewing opens the same file for writing.
         FileError error = files.allowWriting(*viewing.viewedFile);
         if (error == FileError::None)
             error = files.seek(*viewing.viewedFile, static_cast<std::uint64_t>(offset));
+        // Once, and only for a byte about to be written: a write tried again is the same change.
+        if (error == FileError::None && !journalled) {
+            journalChange(ctx, {static_cast<std::uint64_t>(offset), held, value});
+            journalled = true;
+        }
         if (error == FileError::None) error = files.write(*viewing.viewedFile, bytes);
         if (error == FileError::None) {
             viewing.fileOp = ViewedFileOp::None;
@@ -124,6 +155,7 @@ void closeViewedFile(Context& ctx) {
     viewing.fileOp = ViewedFileOp::Close;
     // A flush that fails is a failed close: the error window says so, and the file is given up.
     if (viewing.wroteBytes && viewing.viewedFile) {
+        ctx.platform.journal.flush();
         if (const FileError error = ctx.platform.files.flush(*viewing.viewedFile);
             error != FileError::None)
             viewedFileFailed(ctx, error);
@@ -169,12 +201,17 @@ void restoreViewedAttribute(Context& ctx) {
     ctx.viewing.attributeCleared = false;
 }
 
+ViewingScope::ViewingScope(Context& ctx) : ctx_(ctx) {
+    ctx_.platform.journal.beginViewing();
+}
+
 ViewingScope::~ViewingScope() {
     if (ctx_.viewing.attributeCleared) {
         changeFileAttributes(ctx_, ctx_.readOnly.savedAttr);
         ctx_.viewing.attributeCleared = false;
     }
     closeQuietly(ctx_);
+    ctx_.platform.journal.endViewing();
     ctx_.viewing.fileOp = ViewedFileOp::None;
     ctx_.viewing.viewedIdentity.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "context/Viewing.h"
@@ -27,7 +28,10 @@ void openViewedFile(Context& ctx);
 // Up to count bytes from offset; fewer only where the file ends.
 std::string readBytes(Context& ctx, long long offset, int count,
                       ViewedFileOp op = ViewedFileOp::ReadPage);
-void writeByte(Context& ctx, long long offset, std::uint8_t value);
+// The byte at offset becomes value; held is the byte the page showed there, none where the byte is
+// appended. The change journal gets the change before the file does.
+void writeByte(Context& ctx, long long offset, std::uint8_t value,
+               std::optional<std::uint8_t> held);
 void closeViewedFile(Context& ctx);
 
 // The error handler, for a failure of the operation in ctx.viewing.fileOp. Returns when that
@@ -40,13 +44,13 @@ void viewedFileFailed(Context& ctx, FileError error);
 // viewed file while it is open, else by its name when that still reaches the viewed file.
 void restoreViewedAttribute(Context& ctx);
 
-// Held for the whole of a viewing. The normal ends restore the attribute and close the file
-// themselves; when anything else unwinds through the viewing (a signal from the host, the fatal
-// stop), the file is closed here and the attribute given back in one quiet attempt, since no
-// window can be shown any more.
+// Held for the whole of a viewing, which the change journal is told of. The normal ends restore
+// the attribute and close the file themselves; when anything else unwinds through the viewing (a
+// signal from the host, the fatal stop), the file is closed here and the attribute given back in
+// one quiet attempt, since no window can be shown any more.
 class ViewingScope {
   public:
-    explicit ViewingScope(Context& ctx) : ctx_(ctx) {}
+    explicit ViewingScope(Context& ctx);
     ~ViewingScope();
     ViewingScope(const ViewingScope&) = delete;
     ViewingScope& operator=(const ViewingScope&) = delete;

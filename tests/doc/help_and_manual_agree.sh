@@ -8,14 +8,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 help=$("$zephyra" --help)
 rendered=$(groff -man -Tascii -P-cbou -rLL=200n "$page" 2>/dev/null)
 
-# The usage line, with the indented lines that carry it on.
-usage=$(awk 'NR == 1 { sub(/^Usage: /, ""); line = $0; next }
-             /^ / && !done { sub(/^ +/, ""); line = line " " $0; next }
-             { done = 1 } END { print line }' <<<"$help")
-[[ -n $usage ]] || fail "no usage line in --help"
-grep -qxF "       $usage" <<<"$rendered" || fail "the synopsis lacks: $usage"
+# Each form of the command is one line of the synopsis: "Usage:" and "or:" begin one, lines
+# indented under it go on with it.
+usages=$(awk 'NR == 1 && !/^Usage: / { exit }
+    /^Usage: / || /^   or: / { if (form != "") print form; sub(/^(Usage|   or): +/, ""); form = $0; next }
+    /^               [^ ]/ && form != "" { sub(/^ +/, ""); form = form " " $0; next }
+    { if (form != "") print form; exit }' <<<"$help")
+[[ -n $usages ]] || fail "no usage line in --help"
+while IFS= read -r usage; do
+    grep -qxF "       $usage" <<<"$rendered" || fail "the synopsis lacks: $usage"
+done <<<"$usages"
 
-# Each option as its names: "-R --read-only", "--drive".
 help_options=$(grep -E '^  -' <<<"$help" | sed -E 's/^  //; s/  .*//' |
     grep -oE -- '(^|[ ,])--?[A-Za-z][a-z-]*' | tr -d ' ,' | sort)
 page_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | awk 'tag { print; tag = 0 } /^\.TP/ { tag = 1 }' |

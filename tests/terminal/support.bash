@@ -13,7 +13,8 @@ ZEPHYRA=$(realpath "$1")
 WORK=$(mktemp -d)
 SOCKET="zephyra-test-$$-$(basename "$0" .sh)"
 export HOME="$WORK/home" TMUX_TMPDIR="$WORK"
-unset TMUX
+# The change journals go below the temporary home.
+unset TMUX XDG_STATE_HOME
 mkdir -p "$HOME" "$WORK/run"
 
 cat >"$WORK/tmux.conf" <<'CONF'

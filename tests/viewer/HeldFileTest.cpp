@@ -218,9 +218,9 @@ TEST(HeldFile, WritingOpensTheViewedFileAtTheFirstWrite) {
         EXPECT_EQ(descriptorsOn(path).writing, 0) << "a viewing that writes nothing";
         std::ofstream(path.parent_path() / "FRESH.TMP") << "newcomer";
         fs::rename(path.parent_path() / "FRESH.TMP", path);
-        writeByte(ctx, 2, 'Z');
+        writeByte(ctx, 2, 'Z', 'c');
         EXPECT_EQ(descriptorsOn(kept).writing, 1);
-        writeByte(ctx, 6, '!');
+        writeByte(ctx, 6, '!', std::nullopt);
         EXPECT_EQ(readBytes(ctx, 0, 7), "abZdef!");
         closeViewedFile(ctx);
     }));
@@ -263,7 +263,7 @@ TEST(HeldFile, RunningProgramIsViewedAndWritingItIsWriteProtected) {
                   "\x7f"
                   "ELF");
         try {
-            writeByte(ctx, 0, 'x');
+            writeByte(ctx, 0, 'x', 0x7f);
         } catch (const ViewingAbandoned&) {
             abandoned = true;
         }

@@ -221,12 +221,14 @@ TEST(ViewedFile, WriteByteIsRepeatedAfterReopening) {
                 ctx.names.fileName = "C:\\DATA.BIN";
                 openViewedFile(ctx);
                 run.host.files().faults().fail(op, failure.kind);
-                writeByte(ctx, 2, 'Z');
-                writeByte(ctx, 6, '!');  // at the length: appended
+                writeByte(ctx, 2, 'Z', 'c');
+                writeByte(ctx, 6, '!', std::nullopt);  // at the length: appended
                 closeViewedFile(ctx);
             });
             std::ifstream in(path, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abZdef!");
+            // A write tried again is the same change: the journal has it once.
+            EXPECT_EQ(run.host.journal.entries.size(), 2u);
             EXPECT_EQ(run.ctx().viewing.fileOp, ViewedFileOp::None);
             EXPECT_FALSE(run.ctx().viewing.viewedFile.has_value());
         }

@@ -141,17 +141,21 @@ struct EntryInfo {
     bool locked = false;  // the owner's write permission is clear: read-only for every user
 };
 
-// Whether this user could give the file its write permission back: only its owner (or the
-// superuser) may, and nobody on a read-only mount.
-bool attributeChangeable(int dirFd, const char* name, const struct stat& st) {
+// Whether this user could give the file open as fd (a path-only descriptor will do) its write
+// permission back: only its owner (or the superuser) may, and nobody on a read-only mount.
+bool attributeChangeable(int fd, const struct stat& st) {
     const uid_t user = ::geteuid();
     if (user != 0 && user != st.st_uid) return false;
+    struct statvfs vfs {};
+    return ::fstatvfs(fd, &vfs) != 0 || (vfs.f_flag & ST_RDONLY) == 0;
+}
+
+bool attributeChangeable(int dirFd, const char* name, const struct stat& st) {
     const int fd = ::openat(dirFd, name, O_PATH | O_CLOEXEC);
     if (fd < 0) return false;
-    struct statvfs vfs {};
-    const bool readOnlyMount = ::fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+    const bool changeable = attributeChangeable(fd, st);
     ::close(fd);
-    return !readOnlyMount;
+    return changeable;
 }
 
 // The DOS view of a host entry, following symbolic links; a dangling link is a system entry.
@@ -846,6 +850,30 @@ FileResult<DataRange> HostFileSystem::dataFrom(FileHandle file, std::uint64_t of
     if (end < 0) return {{}, kindOf(errno, Access::Reading)};
     return {{static_cast<std::uint64_t>(start), std::min(static_cast<std::uint64_t>(end), length)},
             FileError::None};
+}
+
+std::optional<HostFileSystem::HostFile> HostFileSystem::hostFile(FileHandle file) const {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return std::nullopt;
+    return HostFile{f->fd, f->path};
+}
+
+FileResult<FileHandle> HostFileSystem::openHostFile(const std::filesystem::path& path) {
+    const fs::path absolute = fs::absolute(path);
+    const Opened o = openOrdinary(absolute.c_str(), O_RDONLY);
+    if (o.fd < 0)
+        return {0, o.error != 0 ? kindOf(o.error, Access::Reading) : FileError::AccessError};
+    return {addOpenFile(OpenFile{o.fd, absolute.parent_path(), absolute, false, {}}), FileError::None};
+}
+
+std::optional<std::uint8_t> HostFileSystem::attributes(FileHandle file) const {
+    const OpenFile* f = openFile(file);
+    struct stat st {};
+    if (f == nullptr || ::fstat(f->fd, &st) != 0) return std::nullopt;
+    std::uint8_t attributes = attr::Archive;
+    if (f->path.filename().native().starts_with('.')) attributes |= attr::Hidden;
+    if ((st.st_mode & S_IWUSR) == 0 && attributeChangeable(f->fd, st)) attributes |= attr::ReadOnly;
+    return attributes;
 }
 
 FileError HostFileSystem::setLength(FileHandle file, std::uint64_t length) {

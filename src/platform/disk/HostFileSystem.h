@@ -59,6 +59,18 @@ class HostFileSystem final : public FileSystem {
     FileError nameFile(FileHandle file) override;
     FileResult<DataRange> dataFrom(FileHandle file, std::uint64_t offset) override;
     FileError setLength(FileHandle file, std::uint64_t length) override;
+    // For the change journal and its revert, which name files by their host paths.
+    struct HostFile {
+        int fd;
+        std::filesystem::path path;  // its host path when it was opened
+    };
+    // The host side of an open file.
+    std::optional<HostFile> hostFile(FileHandle file) const;
+    // Opens the host file at path for reading, as open does a DOS name: only an ordinary file,
+    // never waiting; allowWriting lets it be written.
+    FileResult<FileHandle> openHostFile(const std::filesystem::path& path);
+    // The DOS attributes of an open file, as a directory search shows them.
+    std::optional<std::uint8_t> attributes(FileHandle file) const;
 
   private:
     // A file from openUnnamed that has no DOS name yet.

@@ -1,5 +1,7 @@
 #include "platform/host/CommandLine.h"
 
+#include <limits>
+
 #include "platform/disk/Drives.h"
 
 namespace zephyra {
@@ -8,6 +10,55 @@ namespace {
 
 constexpr std::string_view program = "zephyra: ";
 constexpr std::string_view seeHelp = " (see zephyra --help)";
+
+constexpr std::uint64_t largestViewingLimit = 1'000'000;
+constexpr std::uint64_t largestByteLimit = std::uint64_t{1} << 30;
+
+// A whole number in decimal digits, at most largest.
+std::optional<std::uint64_t> wholeNumber(std::string_view text, std::uint64_t largest) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (digit > largest || value > (largest - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// VIEWINGS[,BYTES]: the bytes may end in K, M or G, for 1024 bytes and its powers.
+bool parseJournalLimit(std::string_view text, JournalLimits& limits) {
+    const std::size_t comma = text.find(',');
+    const std::optional<std::uint64_t> viewings =
+        wholeNumber(text.substr(0, comma), largestViewingLimit);
+    if (!viewings || *viewings == 0) return false;
+    limits.viewings = static_cast<std::uint32_t>(*viewings);
+    if (comma == std::string_view::npos) return true;
+    std::string_view bytes = text.substr(comma + 1);
+    std::uint64_t unit = 1;
+    switch (bytes.empty() ? '\0' : bytes.back()) {
+        case 'K':
+        case 'k':
+            unit = std::uint64_t{1} << 10;
+            break;
+        case 'M':
+        case 'm':
+            unit = std::uint64_t{1} << 20;
+            break;
+        case 'G':
+        case 'g':
+            unit = std::uint64_t{1} << 30;
+            break;
+        default:
+            break;
+    }
+    if (unit != 1) bytes.remove_suffix(1);
+    const std::optional<std::uint64_t> count = wholeNumber(bytes, largestByteLimit / unit);
+    if (!count || *count == 0) return false;
+    limits.bytes = *count * unit;
+    return true;
+}
 
 CommandLine refused(const std::string& message) {
     CommandLine line;
@@ -21,6 +72,7 @@ CommandLine refused(const std::string& message) {
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     CommandLine line;
     bool optionsEnded = false;
+    std::optional<CommandLine::Action> journalAction;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
@@ -35,31 +87,60 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         const bool hasValue = equals != std::string_view::npos;
+        // The value of an option that takes one: after its '=', or the next argument.
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (hasValue) return argument.substr(equals + 1);
+            if (i + 1 < arguments.size()) return arguments[++i];
+            return std::nullopt;
+        };
         if (name == "--drive") {
-            if (hasValue) {
-                line.drives.emplace_back(argument.substr(equals + 1));
-            } else if (i + 1 < arguments.size()) {
-                line.drives.emplace_back(arguments[++i]);
-            } else {
-                return refused("option '--drive' needs a value X=DIR");
-            }
+            const std::optional<std::string_view> drive = value();
+            if (!drive) return refused("option '--drive' needs a value X=DIR");
+            line.drives.emplace_back(*drive);
             continue;
         }
         if (name == "--printer") {
-            if (hasValue) {
-                line.printer = std::string(argument.substr(equals + 1));
-            } else if (i + 1 < arguments.size()) {
-                line.printer = std::string(arguments[++i]);
-            } else {
-                return refused("option '--printer' needs a value FILE or '|COMMAND'");
-            }
-            if (line.printer->empty() || *line.printer == "|")
+            const std::optional<std::string_view> printer = value();
+            if (!printer) return refused("option '--printer' needs a value FILE or '|COMMAND'");
+            if (printer->empty() || *printer == "|")
                 return refused("option '--printer' needs a file name or a command after '|'");
+            line.printer = std::string(*printer);
+            continue;
+        }
+        if (name == "--journal" || name == "--revert") {
+            const std::optional<std::string_view> file = value();
+            if (!file || file->empty())
+                return refused("option '" + std::string(name) + "' needs a value FILE");
+            if (journalAction)
+                return refused("only one of '--journal' and '--revert' may be given");
+            journalAction = name == "--journal" ? CommandLine::Action::ListJournal
+                                                : CommandLine::Action::Revert;
+            line.journalFile = std::string(*file);
+            continue;
+        }
+        if (name == "--to") {
+            const std::optional<std::string_view> number = value();
+            const std::optional<std::uint64_t> viewing =
+                number ? wholeNumber(*number, std::numeric_limits<std::uint32_t>::max())
+                       : std::nullopt;
+            if (!viewing || *viewing == 0)
+                return refused("option '--to' needs the number N of a viewing, from 1");
+            line.revertFrom = static_cast<std::uint32_t>(*viewing);
+            continue;
+        }
+        if (name == "--journal-limit") {
+            const std::optional<std::string_view> limit = value();
+            if (!limit || !parseJournalLimit(*limit, line.journalLimits))
+                return refused("option '--journal-limit' needs VIEWINGS[,BYTES]: from 1 to " +
+                               std::to_string(largestViewingLimit) +
+                               " viewings, and bytes from 1 (K, M or G counts 1024s) to 1G");
             continue;
         }
         bool* flag = name == "--mono"                        ? &line.mono
                      : name == "--quiet"                     ? &line.quiet
                      : name == "--read-only" || name == "-R" ? &line.readOnly
+                     : name == "--no-journal"                ? &line.noJournal
+                     : name == "--force"                     ? &line.force
                                                              : nullptr;
         if (flag == nullptr && name != "--help" && name != "--version")
             return refused("unknown option '" + argumentExcerpt(name) + "'");
@@ -71,12 +152,22 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                 name == "--help" ? CommandLine::Action::Help : CommandLine::Action::Version;
         }
     }
+    if (line.action != CommandLine::Action::Run) return line;
+    if (journalAction) {
+        if (line.file) return refused("FILE cannot be given with '--journal' or '--revert'");
+        line.action = *journalAction;
+    }
+    if ((line.revertFrom || line.force) && line.action != CommandLine::Action::Revert)
+        return refused("options '--to' and '--force' go with '--revert'");
     return line;
 }
 
 std::string helpText() {
     return R"(Usage: zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono]
-               [--quiet] [FILE]
+               [--quiet] [--no-journal] [--journal-limit V[,B]] [FILE]
+   or: zephyra --journal FILE
+   or: zephyra --revert FILE [--to N] [--force] [--no-journal]
+               [--journal-limit V[,B]]
 A full-screen byte viewer and patcher for the terminal.
 
   --drive X=DIR  show the host directory DIR as drive X: (may be given for
@@ -93,12 +184,26 @@ A full-screen byte viewer and patcher for the terminal.
                  file opens without the question; find and print work
   --mono         behave as a monochrome display
   --quiet        keep the tones silent instead of ringing the terminal bell
+  --no-journal   keep no change journal in this run
+  --journal-limit V[,B]
+                 keep each file's journal to its last V viewings (100) in at
+                 most B bytes (16M; K, M and G count 1024s)
+  --journal FILE list the viewings that changed the host file FILE and end
+  --revert FILE  give the last viewing that changed FILE back and end: each
+                 byte only where FILE still holds what the viewing wrote
+  --to N         with --revert: every viewing from number N on, newest first
+  --force        with --revert: write the bytes back even where FILE changed
   --help         show this text and end
   --version      show the version and end
 
 FILE is loaded at start: a DOS path such as C:\DATA\FILE.BIN, or the name of a
 host file, whose directory becomes the next free drive from D: when no drive
 holds it.
+
+Every byte written to a file is kept first in that file's change journal, in
+$XDG_STATE_HOME/zephyra (else ~/.local/state/zephyra), so that --revert can
+give it back. --journal and --revert end with status 0 when done, 1 when
+refused (nothing is changed then) and 2 on a bad FILE.
 
 Keys: F1 to F9, the arrow keys, PgUp, PgDn, End, Enter and Esc. Alt+1 to Alt+9
 also give F1 to F9, for terminals that keep the function keys for themselves.

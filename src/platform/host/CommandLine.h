@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -7,13 +8,15 @@
 #include <vector>
 
 #include "platform/DriveMap.h"
+#include "platform/disk/JournalStore.h"
 
 namespace zephyra {
 
-// zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono] [--quiet] [FILE], or
+// zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono] [--quiet] [--no-journal]
+// [--journal-limit V[,B]] [FILE]; or --journal FILE; or --revert FILE [--to N] [--force]; or
 // --help, or --version; -R is --read-only.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Refuse };
+    enum class Action { Run, Help, Version, ListJournal, Revert, Refuse };
 
     Action action = Action::Run;
     std::vector<std::string> drives;     // each "X=DIR" as given
@@ -21,6 +24,13 @@ struct CommandLine {
     bool readOnly = false;               // the disks as write-protected disks: nothing is written
     bool mono = false;
     bool quiet = false;
+    // The change journal: off for the run, and how much of each file's past it keeps.
+    bool noJournal = false;
+    JournalLimits journalLimits;
+    // ListJournal and Revert: the host file whose journal is read.
+    std::string journalFile;
+    std::optional<std::uint32_t> revertFrom;  // --to: every viewing from this one on
+    bool force = false;
     std::optional<std::string> file;
     std::string error;  // the one line for standard error when the command line is refused
 };

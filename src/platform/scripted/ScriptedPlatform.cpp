@@ -104,6 +104,37 @@ void RecordingPrinter::cancel() {
     waitsLeft_ = -1;
 }
 
+void RecordingJournal::beginViewing() {
+    ++viewingsBegun;
+    failed_ = false;
+    behind_->beginViewing();
+}
+
+JournalResult RecordingJournal::record(FileHandle file, std::string_view dosName,
+                                       const ByteChange& change) {
+    if (failed_) return {};
+    if (failure_) {
+        failed_ = true;
+        return {JournalResult::Status::Failed, *std::exchange(failure_, std::nullopt)};
+    }
+    if (onRecord) onRecord(change);
+    entries.push_back({viewingsBegun, std::string(dosName), change});
+    const JournalResult behind = behind_->record(file, dosName, change);
+    return behind.status == JournalResult::Status::Off
+               ? JournalResult{JournalResult::Status::Recorded, {}}
+               : behind;
+}
+
+void RecordingJournal::flush() {
+    ++flushes;
+    behind_->flush();
+}
+
+void RecordingJournal::endViewing() {
+    ++viewingsEnded;
+    behind_->endViewing();
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zephyra-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
@@ -127,11 +158,15 @@ ScriptedPlatform::ScriptedPlatform() {
 }
 
 std::filesystem::path ScriptedPlatform::mount(char letter) {
-    if (files_) throw std::logic_error("drives are mounted before the file system is used");
     drives_.push_back(std::make_unique<TempDir>());
-    driveMap_.roots[static_cast<std::size_t>(letter - 'A')] = drives_.back()->path();
-    if (letter == 'B') equipment.diskDrives = 2;
+    mount(letter, drives_.back()->path());
     return drives_.back()->path();
+}
+
+void ScriptedPlatform::mount(char letter, const std::filesystem::path& directory) {
+    if (files_) throw std::logic_error("drives are mounted before the file system is used");
+    driveMap_.roots[static_cast<std::size_t>(letter - 'A')] = directory;
+    if (letter == 'B') equipment.diskDrives = 2;
 }
 
 std::filesystem::path ScriptedPlatform::driveRoot(char letter) const {
@@ -153,13 +188,24 @@ void ScriptedPlatform::setReadOnlyRun() {
     readOnlyRun_ = true;
 }
 
+void ScriptedPlatform::keepJournalIn(std::filesystem::path directory, JournalLimits limits) {
+    if (files_) throw std::logic_error("the journal is placed before the file system is used");
+    journalPlace_.emplace(std::move(directory), limits);
+}
+
 FaultInjectingFileSystem& ScriptedPlatform::files() {
-    if (!files_) {
-        std::unique_ptr<FileSystem> host = std::make_unique<HostFileSystem>(
-            driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
-        if (readOnlyRun_) host = std::make_unique<ReadOnlyFileSystem>(std::move(host));
-        files_ = std::make_unique<FaultInjectingFileSystem>(std::move(host));
+    if (files_) return *files_;
+    auto hostFiles = std::make_unique<HostFileSystem>(
+        driveMap_, ReadOnlyCrashHooks{crashGuard::armReadOnly, crashGuard::disarmReadOnly});
+    if (journalPlace_) {
+        diskJournal_ = std::make_unique<HostChangeJournal>(*hostFiles, journalPlace_->first,
+                                                           journalPlace_->second,
+                                                           [this] { return journalSeconds; });
+        journal.sendTo(*diskJournal_);
     }
+    std::unique_ptr<FileSystem> host = std::move(hostFiles);
+    if (readOnlyRun_) host = std::make_unique<ReadOnlyFileSystem>(std::move(host));
+    files_ = std::make_unique<FaultInjectingFileSystem>(std::move(host));
     return *files_;
 }
 
@@ -168,7 +214,7 @@ Platform& ScriptedPlatform::platform() {
     if (!platform_)
         // NOLINTNEXTLINE(modernize-make-unique)
         platform_.reset(new Platform{display, keyboard, clock, speaker, equipment, files(),
-                                     commandTail_, printer});
+                                     commandTail_, printer, journal});
     return *platform_;
 }
 
@@ -202,6 +248,11 @@ std::vector<std::string> namesIn(const std::filesystem::path& dir) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string fileContents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string screenText(const VideoMemory& cells, int row, int column, int length) {

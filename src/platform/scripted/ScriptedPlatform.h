@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -11,6 +12,7 @@
 
 #include "platform/DriveMap.h"
 #include "platform/Platform.h"
+#include "platform/disk/HostChangeJournal.h"
 #include "platform/scripted/FaultInjector.h"
 
 namespace zephyra::scripted {
@@ -118,6 +120,41 @@ class RecordingPrinter final : public Printer {
     int waitsLeft_ = -1;
 };
 
+// Keeps every change the program gives the journal, with the viewing it came in, and fails on
+// request; everything goes on to the journal behind it, when there is one.
+class RecordingJournal final : public ChangeJournal {
+  public:
+    void sendTo(ChangeJournal& behind) { behind_ = &behind; }
+
+    struct Entry {
+        int viewing;  // from 1, in the order the viewings began
+        std::string dosName;
+        ByteChange change;
+    };
+
+    // The next record fails with reason, as a journal that cannot be written does; the journal
+    // keeps nothing more until the viewing ends.
+    void failNextRecord(std::string reason) { failure_ = std::move(reason); }
+
+    void beginViewing() override;
+    JournalResult record(FileHandle file, std::string_view dosName,
+                         const ByteChange& change) override;
+    void flush() override;
+    void endViewing() override;
+
+    std::vector<Entry> entries;
+    // Runs at each record before it is kept: a test's way to look at the file then.
+    std::function<void(const ByteChange&)> onRecord;
+    int viewingsBegun = 0;
+    int viewingsEnded = 0;
+    int flushes = 0;
+
+  private:
+    ChangeJournal* behind_ = &noJournal();
+    std::optional<std::string> failure_;
+    bool failed_ = false;
+};
+
 // Keeps the last frame presented, as a terminal would show it, and counts the redraws and
 // suspensions asked for.
 class VirtualDisplay final : public Display {
@@ -168,6 +205,7 @@ class ScriptedPlatform {
 
     // Mounts a fresh temporary directory (or the one given) as a drive; returns its path.
     std::filesystem::path mount(char letter);
+    void mount(char letter, const std::filesystem::path& directory);
     std::filesystem::path driveRoot(char letter) const;
     const std::filesystem::path& currentDirectory() const { return cwd_.path(); }
     // Writes a host file below a drive's root; parent directories are created.
@@ -179,6 +217,9 @@ class ScriptedPlatform {
     // first used.
     void setReadOnlyRun();
     bool readOnlyRun() const { return readOnlyRun_; }
+    // The journal is kept on the disk too, in directory, before the platform is first used; its
+    // clock is journalSeconds.
+    void keepJournalIn(std::filesystem::path directory, JournalLimits limits = {});
 
     // Built on first use, with the drives mounted so far: the host's file system (behind the
     // read-only run's refusals when asked for) inside a fault injector.
@@ -191,6 +232,8 @@ class ScriptedPlatform {
     VirtualDisplay display;
     ScriptedEquipment equipment;
     RecordingPrinter printer;
+    RecordingJournal journal;
+    std::int64_t journalSeconds = 1'700'000'000;
 
   private:
     TempDir cwd_;
@@ -198,7 +241,9 @@ class ScriptedPlatform {
     DriveMap driveMap_;
     std::string commandTail_;
     bool readOnlyRun_ = false;
+    std::optional<std::pair<std::filesystem::path, JournalLimits>> journalPlace_;
     std::unique_ptr<FaultInjectingFileSystem> files_;
+    std::unique_ptr<HostChangeJournal> diskJournal_;
     std::unique_ptr<Platform> platform_;
 };
 
@@ -211,6 +256,8 @@ void writeFileBornAfter(const std::filesystem::path& path, std::string_view cont
 
 // The names in a host directory, sorted.
 std::vector<std::string> namesIn(const std::filesystem::path& dir);
+// What a host file holds now, empty when it cannot be read.
+std::string fileContents(const std::filesystem::path& path);
 
 // Reading the screen back.
 std::string screenText(const VideoMemory& cells, int row, int column, int length);  // UTF-8
