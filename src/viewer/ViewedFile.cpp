@@ -1,7 +1,5 @@
 #include "viewer/ViewedFile.h"
 
-#include <vector>
-
 #include "context/Context.h"
 #include "context/Control.h"
 #include "files/PathPrompt.h"
@@ -78,22 +76,24 @@ void openViewedFile(Context& ctx) {
 }
 
 std::string readBytes(Context& ctx, long long offset, int count, ViewedFileOp op) {
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    bytes.resize(readInto(
+        ctx, offset, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), op));
+    return bytes;
+}
+
+std::size_t readInto(Context& ctx, long long offset, std::span<std::uint8_t> buffer,
+                     ViewedFileOp op) {
     Viewing& viewing = ctx.viewing;
-    FileSystem& files = ctx.platform.files;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
     for (;;) {
         viewing.fileOp = op;
-        FileError error = files.seek(*viewing.viewedFile, static_cast<std::uint64_t>(offset));
-        if (error == FileError::None) {
-            const FileResult<std::size_t> got = files.read(*viewing.viewedFile, buffer);
-            if (got.ok()) {
-                viewing.fileOp = ViewedFileOp::None;
-                return std::string(buffer.begin(),
-                                   buffer.begin() + static_cast<std::ptrdiff_t>(got.value));
-            }
-            error = got.error;
+        const FileResult<std::size_t> got = ctx.platform.files.readAt(
+            *viewing.viewedFile, static_cast<std::uint64_t>(offset), buffer);
+        if (got.ok()) {
+            viewing.fileOp = ViewedFileOp::None;
+            return got.value;
         }
-        viewedFileFailed(ctx, error);
+        viewedFileFailed(ctx, got.error);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "context/Viewing.h"
@@ -27,6 +29,9 @@ void openViewedFile(Context& ctx);
 // Up to count bytes from offset; fewer only where the file ends.
 std::string readBytes(Context& ctx, long long offset, int count,
                       ViewedFileOp op = ViewedFileOp::ReadPage);
+// The same into a buffer of the caller's: how many bytes it now holds.
+std::size_t readInto(Context& ctx, long long offset, std::span<std::uint8_t> buffer,
+                     ViewedFileOp op);
 void writeByte(Context& ctx, long long offset, std::uint8_t value);
 void closeViewedFile(Context& ctx);
 

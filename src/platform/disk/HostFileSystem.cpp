@@ -661,6 +661,27 @@ FileResult<std::size_t> HostFileSystem::read(FileHandle file, std::span<std::uin
     return {done, FileError::None};
 }
 
+// One system call where the other way takes two, and the file's position stays.
+FileResult<std::size_t> HostFileSystem::readAt(FileHandle file, std::uint64_t offset,
+                                               std::span<std::uint8_t> buffer) {
+    const OpenFile* f = openFile(file);
+    if (f == nullptr) return {0, FileError::NotReady};
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return {0, FileError::AccessError};
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::pread(f->fd, buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {done, kindOf(errno, Access::Reading)};
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return {done, FileError::None};
+}
+
 FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return FileError::NotReady;
