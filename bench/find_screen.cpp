@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t fileSize = 9'999'999;
 constexpr int runs = 21;
+// Find again takes a fraction of a millisecond, where the machine's load shows more.
+constexpr int againRuns = 51;
 // A screen counts as complete once nothing more arrived for this long.
 constexpr int quietMs = 30;
 const std::string absent = "ZEPHYRA-ABSENT!!";
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
             viewer->answer(f1, "STRING FOUND AT");
             viewer->press("x");
         }
-        for (int i = 0; i < runs; ++i) {
+        for (int i = 0; i < againRuns; ++i) {
             for (Viewer* viewer : {&mine, &least}) {
                 (viewer == &mine ? again : againFloor)
                     .push_back(viewer->answer(f5, "STRING FOUND AT"));
@@ -166,9 +168,9 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "9,999,999-byte file, 80 x 25, TERM=tmux-256color; medians of %d keys "
-        "(program | floor | ratio)\n",
-        runs);
+        "9,999,999-byte file, 80 x 25, TERM=tmux-256color; medians of %d finds and %d finds "
+        "again (program | floor | ratio)\n",
+        runs, againRuns);
     row("find, absent 16 bytes: F1 to NOT FOUND shown", median(ours), median(floors), "1.2x");
     row("  the same against grep -c -F, whole process", median(ours), median(greps), "1.0x");
     std::printf("  the search alone, memmem over the mapped file: %.2f ms\n",
