@@ -9,8 +9,12 @@ PREFIX ?= /usr/local
 all: $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS)
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# Release (-O3): the fastest build, which the benchmarks measure too. A build directory made by an
+# older Makefile is configured again, so that it takes the build type given here; CMake leaves a
+# cache that did not change as it was, so it is touched.
+$(BUILD)/CMakeCache.txt: Makefile
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@touch $@
 
 run: all
 	@$(BUILD)/zephyra $(ARGS)

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -88,6 +91,26 @@ inline void writeVariedFile(const std::filesystem::path& path, std::uintmax_t si
         std::fwrite(block.data(), 1, std::min<std::uintmax_t>(block.size(), size - written), out);
     }
     std::fclose(out);
+}
+
+// Random bytes of every value (lines of about 256 bytes for grep), without the string given.
+inline void writeRandomFile(const std::filesystem::path& path, std::size_t size,
+                            std::string_view absent) {
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() % 256);
+    for (std::size_t at = bytes.find(absent); at != std::string::npos; at = bytes.find(absent))
+        bytes[at] = '.';
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Points with "0123456789abcdef" at 50 and every 100 bytes after it.
+inline void writeMatchEvery100(const std::filesystem::path& path, std::size_t size) {
+    std::string bytes(size, '.');
+    for (std::size_t at = 50; at + 16 <= size; at += 100)
+        bytes.replace(at, 16, "0123456789abcdef");
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace zephyra::bench

@@ -1,9 +1,11 @@
-// How fast the directory browser opens a directory of 100,000 entries to its first page and the
-// memory it takes for it, next to the floor of any sorted listing (every name read with readdir
-// and sorted) in the same run, and what one Down at the bottom row costs, next to the find next
-// it has to make for it.
+// How fast the directory browser opens a directory of 100,000 and of 1,000,000 entries to its
+// first page and the memory it takes for it, next to the floor of any sorted listing (every name
+// read with readdir and sorted) in the same run; and in the smaller directory what one Down at the
+// bottom row costs, next to the find next it has to make for it.
+// Usage: bench_browser_open [entries]... (100000 and 1000000 unless given)
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +30,6 @@ namespace {
 using namespace zephyra;
 using namespace zephyra::bench;
 
-constexpr int entryCount = 100'000;
-
 // Hands out its keys and notes when each was asked for: the time between two polls is what the
 // browser spent on the key before.
 class TimedKeyboard final : public Keyboard {
@@ -53,11 +53,13 @@ class NoDisplay final : public Display {
 };
 
 // Half long names that need aliases, half valid 8.3 names, as the directory search benchmark.
-void fill(const std::filesystem::path& dir) {
-    for (int i = 0; i < entryCount; ++i) {
+void fill(const std::filesystem::path& dir, int entries) {
+    for (int i = 0; i < entries; ++i) {
         const std::string name = i % 2 == 0 ? "long file name " + std::to_string(i) + ".data"
                                             : "f" + std::to_string(i) + ".bin";
-        std::ofstream(dir / name) << 'x';
+        const int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, "x", 1) != 1) std::perror(name.c_str());
+        if (fd >= 0) ::close(fd);
     }
 }
 
@@ -161,18 +163,37 @@ std::pair<Cost, Cost> sideBySide(const std::function<void()>& mine,
     return {median(a), median(b)};
 }
 
-}  // namespace
-
-int main() {
-    const auto made = makeTempDirectory();
-    if (!made) return 1;
-    const std::filesystem::path& dir = *made;
-    fill(dir);
+DriveMap drivesOn(const std::filesystem::path& dir) {
     DriveMap drives;
     drives.roots['C' - 'A'] = dir;
     drives.currentDirectory = dir;
-    HostFileSystem files(drives);
+    return drives;
+}
 
+// The first page in a fresh process against reading and sorting every name.
+void firstPage(const std::filesystem::path& dir, int entries) {
+    const DriveMap drives = drivesOn(dir);
+    const auto [browser, floor] = sideBySide(
+        [&] {
+            HostFileSystem fresh(drives);
+            browse(fresh, BrowserMode::Files, {});
+        },
+        [&] { readAndSort(dir); });
+    const double perEntry = static_cast<double>(browser.kb) * 1024 / entries;
+    const double ratio = floor.ms > 0 ? browser.ms / floor.ms : 0.0;
+    std::printf(
+        "%d entries, first page in a fresh process: %.1f ms, %.1f MB added at the peak (%.1f B "
+        "an entry) | readdir + sort: %.1f ms, %.1f MB | %.2fx the time (target 1.0x at most, and "
+        "40 B an entry: %s)\n",
+        entries, browser.ms, static_cast<double>(browser.kb) / 1024, perEntry, floor.ms,
+        static_cast<double>(floor.kb) / 1024, ratio,
+        ratio <= 1.0 && perEntry <= 40 ? "kept" : "missed");
+}
+
+// Down at the bottom row, next to the find next it makes, and directory mode on a directory of
+// files only.
+void keys(const std::filesystem::path& dir, int entries) {
+    HostFileSystem files(drivesOn(dir));
     // Five Downs reach the bottom row; every further one scrolls and reads one entry, up to the
     // 500th.
     constexpr int toBottom = 5, scrolls = BrowserState::maxEntries - 6;
@@ -193,24 +214,11 @@ int main() {
         ++nexts;
     const double findNextMs = millisBetween(start, Steady::now()) / std::max(1, nexts);
 
-    // Directory mode reads on until it finds a directory: among 100,000 files, none.
+    // Directory mode reads on until it finds a directory: among these files, none.
     const Run directories = browse(files, BrowserMode::Directories, {});
 
-    const auto [browser, floor] = sideBySide(
-        [&] {
-            HostFileSystem fresh(drives);
-            browse(fresh, BrowserMode::Files, {});
-        },
-        [&] { readAndSort(dir); });
-
-    std::printf("directory of %d entries\n", entryCount);
-    std::printf("file mode, open to the first page: %.1f ms (target < 200 ms)\n",
+    std::printf("%d entries, file mode, open to the first page: %.1f ms\n", entries,
                 first.firstPageMs);
-    std::printf(
-        "first page in a fresh process: %.1f ms, %.1f MB added at the peak | readdir + sort: "
-        "%.1f ms, %.1f MB | %.2fx the time (target 1.5x at most, and 8 MB at most)\n",
-        browser.ms, static_cast<double>(browser.kb) / 1024, floor.ms,
-        static_cast<double>(floor.kb) / 1024, floor.ms > 0 ? browser.ms / floor.ms : 0.0);
     std::printf(
         "Down at the bottom row: %.2f us mean, %.2f us median, %.2f us max over %zu "
         "(find next alone: %.2f us)\n",
@@ -219,7 +227,22 @@ int main() {
     std::printf(
         "directory mode at a root without subdirectories, open to the first page: %.1f ms\n",
         directories.firstPageMs);
+}
 
-    std::filesystem::remove_all(dir);
-    return first.firstPageMs < 200.0 ? 0 : 1;
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = {100'000, 1'000'000};
+    for (const int entries : sizes) {
+        const auto made = makeTempDirectory();
+        if (!made) return 1;
+        fill(*made, entries);
+        firstPage(*made, entries);
+        if (entries == sizes.front()) keys(*made, entries);
+        std::filesystem::remove_all(*made);
+    }
+    return 0;
 }

@@ -9,7 +9,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,25 +33,6 @@ const std::string absent = "ZEPHYRA-ABSENT!!";
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// Random bytes of every value, lines of about 256 bytes for grep; the absent string is checked to
-// be absent by the search itself.
-void writeRandomFile(const fs::path& path) {
-    std::mt19937 random(7);
-    std::string bytes(fileSize, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random() % 256);
-    for (std::size_t at = bytes.find(absent); at != std::string::npos; at = bytes.find(absent))
-        bytes[at] = '.';
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void writeMatchEvery100(const fs::path& path) {
-    std::string bytes(fileSize, '.');
-    for (std::size_t at = 50; at + 16 <= fileSize; at += 100)
-        bytes.replace(at, 16, "0123456789abcdef");
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 void warm(const fs::path& path) {
@@ -137,8 +117,8 @@ int main() {
     const auto made = makeTempDirectory();
     if (!made) return 1;
     const fs::path& dir = *made;
-    writeRandomFile(dir / "BIG.BIN");
-    writeMatchEvery100(dir / "MATCHES.BIN");
+    writeRandomFile(dir / "BIG.BIN", fileSize, absent);
+    writeMatchEvery100(dir / "MATCHES.BIN", fileSize);
     warm(dir / "BIG.BIN");
     warm(dir / "MATCHES.BIN");
 

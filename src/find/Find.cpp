@@ -1,7 +1,9 @@
 #include "find/Find.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "context/Context.h"
@@ -15,6 +17,7 @@ namespace zephyra {
 namespace {
 
 constexpr long long chunkSize = 5000;
+constexpr long long blockSize = searchBlockSize;
 constexpr int fieldRow = 11, firstFieldCol = 32, lastFieldCol = 47;
 
 // The typed string while the prompt is open; the cursor may stand one place past its end.
@@ -164,13 +167,17 @@ void showMatch(Context& ctx, long long match) {
     showPage(ctx);
 }
 
-void runSearch(Context& ctx, long long start, int skip) {
+// After the prompt the searching window is shown at once, however short the search: it tells that
+// the string was taken. Find again, a key often pressed again and again, shows only the next match
+// when it is in the first chunk, and the window only when the search goes on past it.
+void runSearch(Context& ctx, long long start, int skip, SearchWindow window) {
     Screen& screen = ctx.screen;
     showMessage(screen, {10, 21, 3, 27}, {{11, 22, " SEARCHING - PLEASE WAIT "}}, MessageTone::None,
                 MessageWait::None);
     // The keyboard is not read while the search runs, so the window must be on the terminal now.
-    screen.presentNow();
-    const std::optional<long long> match = searchViewedFile(ctx, ctx.find.searchBytes, start, skip);
+    if (window == SearchWindow::Shown) screen.presentNow();
+    const std::optional<long long> match =
+        searchViewedFile(ctx, ctx.find.searchBytes, start, skip, window);
     if (match)
         showMatch(ctx, *match);
     else
@@ -180,6 +187,14 @@ void runSearch(Context& ctx, long long start, int skip) {
 // The search starts at the page, or after the edit cell while editing.
 long long startOfPageOrAfterEditCell(const Context& ctx) {
     return ctx.edit.editOn ? ctx.viewing.pageStart + ctx.edit.editCell : ctx.viewing.pageStart;
+}
+
+// Where a search that found nothing up to end leaves searchPos: at the start of the last chunk
+// it read or would have read, chunks of 5,000 bytes that overlap by the needle's length less one.
+long long lastChunkStart(long long start, long long firstChunk, long long overlap, long long end) {
+    if (end - firstChunk < chunkSize) return start;
+    const long long step = chunkSize - overlap;
+    return firstChunk + ((end - firstChunk - chunkSize) / step + 1) * step;
 }
 
 }  // namespace
@@ -193,7 +208,7 @@ void findPrompt(Context& ctx) {
         return;
     }
     ctx.screen.closeWindow();
-    runSearch(ctx, startOfPageOrAfterEditCell(ctx), 1);
+    runSearch(ctx, startOfPageOrAfterEditCell(ctx), 1, SearchWindow::Shown);
 }
 
 void findAgain(Context& ctx) {
@@ -206,10 +221,10 @@ void findAgain(Context& ctx) {
     // While the view still starts at the row of the last match, the search goes on after it.
     if (!ctx.edit.editOn && find.matchRowStart == pageStart && find.searchPos >= pageStart &&
         find.searchPos <= pageStart + ctx.grid.bytesPerRow - 1) {
-        runSearch(ctx, find.searchPos, 2);
+        runSearch(ctx, find.searchPos, 2, SearchWindow::WhenLong);
         return;
     }
-    runSearch(ctx, startOfPageOrAfterEditCell(ctx), 1);
+    runSearch(ctx, startOfPageOrAfterEditCell(ctx), 1, SearchWindow::WhenLong);
 }
 
 void showFoundMessage(Context& ctx) {
@@ -224,28 +239,39 @@ void showFoundMessage(Context& ctx) {
 }
 
 std::optional<long long> searchViewedFile(Context& ctx, std::string_view needle, long long start,
-                                          int skip) {
-    FindState& find = ctx.find;
+                                          int skip, SearchWindow window) {
     const long long fileLength = ctx.viewing.fileLength;
     const auto overlap = static_cast<long long>(needle.size()) - 1;
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-    find.searchPos = start;
-    long long chunkStart = start - start % 10;
-    long long from = start + skip - 1;
-    while (chunkStart < fileLength) {
-        const int length = static_cast<int>(std::min(chunkSize, fileLength - chunkStart));
-        const std::string chunk = readBytes(ctx, chunkStart, length, ViewedFileOp::FindRead);
-        const auto first = static_cast<std::size_t>(from - chunkStart);
-        if (first < chunk.size()) {
-            const auto begin = chunk.begin() + static_cast<std::ptrdiff_t>(first);
-            const auto found = std::search(begin, chunk.end(), searcher);
-            if (found != chunk.end()) return chunkStart + (found - chunk.begin());
+    const long long firstChunk = start - start % 10;
+    const long long from = start + skip - 1;
+    ctx.find.searchPos = start;
+    // Only what the reads write is ever looked at, so the buffer is not cleared first.
+    const std::unique_ptr<std::uint8_t[]> block = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(std::clamp(fileLength - firstChunk, 0LL, blockSize)));
+    long long blockStart = firstChunk;
+    // The first block is the first chunk, so that a match near the start is shown at once.
+    long long length = chunkSize;
+    while (blockStart < fileLength) {
+        const auto asked =
+            static_cast<std::size_t>(std::min({length, fileLength - blockStart, blockSize}));
+        const std::size_t got =
+            readInto(ctx, blockStart, std::span(block.get(), asked), ViewedFileOp::FindRead);
+        // An occurrence lies wholly inside the block; one that crosses its end is found in the
+        // next, which begins where it could.
+        const std::string_view bytes(reinterpret_cast<const char*>(block.get()), got);
+        const std::size_t found =
+            bytes.find(needle, static_cast<std::size_t>(std::max(from - blockStart, 0LL)));
+        if (found != std::string_view::npos) return blockStart + static_cast<long long>(found);
+        const long long end = blockStart + static_cast<long long>(got);
+        if (got < asked || end >= fileLength) {
+            ctx.find.searchPos = lastChunkStart(start, firstChunk, overlap, end);
+            break;
         }
-        if (static_cast<long long>(chunk.size()) < chunkSize) break;
-        // The next chunk takes up the bytes an occurrence could still begin with.
-        chunkStart += chunkSize - overlap;
-        from = std::max(from, chunkStart);
-        find.searchPos = chunkStart;
+        if (blockStart == firstChunk) {
+            if (window == SearchWindow::WhenLong) ctx.screen.presentNow();
+            length = blockSize;
+        }
+        blockStart = end - overlap;
     }
     return std::nullopt;
 }

@@ -14,11 +14,19 @@ void findAgain(Context& ctx);
 // Called by the viewer before it waits while findState is ToShow.
 void showFoundMessage(Context& ctx);
 
-// The first occurrence of needle in the viewed file that begins at start + skip - 1 or later. The
-// file is read in chunks of 5,000 bytes from the multiple of 10 at or below start; the chunks
-// overlap by the needle's length less one, so that an occurrence across a chunk boundary is found
-// too. ctx.find.searchPos follows the chunk being read.
+// Whether the searching window is on the terminal when the search begins, or is to be put there
+// (with whatever else the screen holds) once the search goes on past its first chunk.
+enum class SearchWindow { Shown, WhenLong };
+
+// After its first chunk a search reads the file in blocks of this size, which find the same
+// matches as the chunks: what counts is that an occurrence across a block's end is in the next.
+inline constexpr long long searchBlockSize = 256 * 1024;
+
+// The first occurrence of needle in the viewed file that begins at start + skip - 1 or later, as
+// chunks of 5,000 bytes find it from the multiple of 10 at or below start: they overlap by the
+// needle's length less one, so that an occurrence across a chunk boundary is found too.
+// ctx.find.searchPos is start, and after a search that found nothing the start of the last chunk.
 std::optional<long long> searchViewedFile(Context& ctx, std::string_view needle, long long start,
-                                          int skip);
+                                          int skip, SearchWindow window = SearchWindow::Shown);
 
 }  // namespace zephyra

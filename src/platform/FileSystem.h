@@ -119,6 +119,13 @@ class FileSystem {
     virtual FileError seek(FileHandle file, std::uint64_t offset) = 0;
     // Fewer bytes than asked only at the end of the file.
     virtual FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
+    // A read from offset, as a seek and a read together; where the file's position is left is
+    // not said.
+    virtual FileResult<std::size_t> readAt(FileHandle file, std::uint64_t offset,
+                                           std::span<std::uint8_t> buffer) {
+        if (const FileError error = seek(file, offset); error != FileError::None) return {0, error};
+        return read(file, buffer);
+    }
     // Writing fewer bytes than given counts as DiskFull.
     virtual FileError write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
     // Puts what was written to the file on the disk, and the file's directory entry with it, so

@@ -102,25 +102,24 @@ void openViewedFile(Context& ctx) {
 }
 
 std::string readBytes(Context& ctx, long long offset, int count, ViewedFileOp op) {
-    Viewing& viewing = ctx.viewing;
-    FileSystem& files = ctx.platform.files;
-    // Read straight into the text returned: a print reads a page this way for every 55 rows.
     std::string bytes(static_cast<std::size_t>(count), '\0');
-    const std::span<std::uint8_t> buffer(reinterpret_cast<std::uint8_t*>(bytes.data()),
-                                         bytes.size());
+    bytes.resize(readInto(
+        ctx, offset, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), op));
+    return bytes;
+}
+
+std::size_t readInto(Context& ctx, long long offset, std::span<std::uint8_t> buffer,
+                     ViewedFileOp op) {
+    Viewing& viewing = ctx.viewing;
     for (;;) {
         viewing.fileOp = op;
-        FileError error = files.seek(*viewing.viewedFile, static_cast<std::uint64_t>(offset));
-        if (error == FileError::None) {
-            const FileResult<std::size_t> got = files.read(*viewing.viewedFile, buffer);
-            if (got.ok()) {
-                viewing.fileOp = ViewedFileOp::None;
-                bytes.resize(got.value);
-                return bytes;
-            }
-            error = got.error;
+        const FileResult<std::size_t> got = ctx.platform.files.readAt(
+            *viewing.viewedFile, static_cast<std::uint64_t>(offset), buffer);
+        if (got.ok()) {
+            viewing.fileOp = ViewedFileOp::None;
+            return got.value;
         }
-        viewedFileFailed(ctx, error);
+        viewedFileFailed(ctx, got.error);
     }
 }
 

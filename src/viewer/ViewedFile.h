@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "context/Viewing.h"
@@ -28,6 +30,9 @@ void openViewedFile(Context& ctx);
 // Up to count bytes from offset; fewer only where the file ends.
 std::string readBytes(Context& ctx, long long offset, int count,
                       ViewedFileOp op = ViewedFileOp::ReadPage);
+// The same into a buffer of the caller's: how many bytes it now holds.
+std::size_t readInto(Context& ctx, long long offset, std::span<std::uint8_t> buffer,
+                     ViewedFileOp op);
 // The byte at offset becomes value; held is the byte the page showed there, none where the byte is
 // appended. The change journal gets the change before the file does.
 void writeByte(Context& ctx, long long offset, std::uint8_t value,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "find/Find.h"
@@ -348,6 +349,118 @@ TEST(Find, EveryOccurrenceIsFoundAcrossChunksAndAtTheLastByte) {
             run.runWholeScript();
         }
     }
+}
+
+// The search as chunks of 5,000 bytes that overlap by the needle's length less one make it, on
+// the bytes themselves: the match, or where searchPos is left when there is none.
+struct Chunked {
+    std::optional<long long> match;
+    long long searchPos;
+};
+Chunked chunkedSearch(const std::string& file, long long fileLength, const std::string& needle,
+                      long long start, int skip) {
+    const auto overlap = static_cast<long long>(needle.size()) - 1;
+    long long searchPos = start, chunkStart = start - start % 10, from = start + skip - 1;
+    while (chunkStart < fileLength) {
+        const long long length = std::min(5000LL, fileLength - chunkStart);
+        const auto size = static_cast<long long>(file.size());
+        const std::string chunk = chunkStart < size
+                                      ? file.substr(static_cast<std::size_t>(chunkStart),
+                                                    static_cast<std::size_t>(length))
+                                      : "";
+        const std::size_t found = chunk.find(needle, static_cast<std::size_t>(from - chunkStart));
+        if (found != std::string::npos)
+            return {chunkStart + static_cast<long long>(found), searchPos};
+        if (static_cast<long long>(chunk.size()) < 5000) break;
+        chunkStart += 5000 - overlap;
+        from = std::max(from, chunkStart);
+        searchPos = chunkStart;
+    }
+    return {std::nullopt, searchPos};
+}
+
+TEST(Find, FindsWhatTheChunksFindAcrossEveryReadAndWhereTheFileEnds) {
+    // Random bytes with needles planted across the ends of the search's reads (the first chunk,
+    // then blocks that overlap as the chunks do), and a file length that is the file's, shorter
+    // (the file grew since it was loaded) or longer (it shrank).
+    std::mt19937 random(21);
+    std::string file(3 * searchBlockSize + 10'000, '\0');
+    for (char& c : file)
+        c = static_cast<char>(random() % 256);
+    const long long size = static_cast<long long>(file.size());
+    const std::string needles[] = {"Q", "xy", "abc", "0123456789abcdef", "ZZZZZZZZZZZZZZZ!"};
+    const long long starts[] = {0, 3, 4'999, searchBlockSize + 2'000, 2 * searchBlockSize + 7};
+    for (const long long start : starts) {
+        for (const std::string& needle : needles) {
+            if (needle.back() == '!') continue;  // absent
+            const auto length = static_cast<long long>(needle.size());
+            for (long long end = start - start % 10 + 5'000; end < size;
+                 end += searchBlockSize - (length - 1)) {
+                for (long long at = end - length - 1; at <= end && at + length <= size; at += 2)
+                    file.replace(static_cast<std::size_t>(at), needle.size(), needle);
+            }
+        }
+    }
+    ProgramRun run;
+    loadFromCommandLine(run, file);
+    run.host.keyboard.checkpoint([&] {
+        Context& ctx = run.ctx();
+        for (const long long fileLength : {size, size - 7'003, size + 3'000, 4'998LL}) {
+            ctx.viewing.fileLength = fileLength;
+            for (const long long start : starts) {
+                for (const std::string& needle : needles) {
+                    for (const int skip : {1, 2}) {
+                        const Chunked want = chunkedSearch(file, fileLength, needle, start, skip);
+                        const std::string label =
+                            "\"" + needle + "\" from " + std::to_string(start) + " skip " +
+                            std::to_string(skip) + " length " + std::to_string(fileLength);
+                        ctx.find.searchPos = -1;
+                        EXPECT_EQ(searchViewedFile(ctx, needle, start, skip), want.match) << label;
+                        if (!want.match) {
+                            EXPECT_EQ(ctx.find.searchPos, want.searchPos) << label;
+                        }
+                    }
+                }
+            }
+        }
+        ctx.viewing.fileLength = size;
+    });
+    run.runWholeScript();
+}
+
+TEST(Find, FindAgainShowsTheSearchingWindowOnlyWhenItSearchesOnPastTheFirstChunk) {
+    ProgramRun run;
+    loadFromCommandLine(run, plantedFile(20'000, {{100, "ab"}, {200, "ab"}, {15'000, "ab"}}));
+    const auto searchingShown = [&run] {
+        return scripted::screenText(run.host.display.frame, 11, 22, 25) ==
+               " SEARCHING - PLEASE WAIT ";
+    };
+    typeSearch(run, "ab");
+    // Each F5 follows a wait that put the page without its message on the terminal.
+    run.host.keyboard.checkpoint([&] { EXPECT_TRUE(searchingShown()); })
+        .press('x')
+        .idle(1)
+        .pressScan(scan::F5)
+        .checkpoint([&] {
+            expectLanding(run, {200, 1, "      200"}, "200");
+            EXPECT_FALSE(searchingShown());
+        })
+        .press('x')
+        .idle(1)
+        .pressScan(scan::F5)
+        .checkpoint([&] {
+            expectLanding(run, {15'000, 1, "   15,000"}, "15,000");
+            EXPECT_TRUE(searchingShown());
+        })
+        .press('x')
+        .idle(1)
+        .pressScan(scan::F5)
+        // The rest of the file is within the first chunk.
+        .checkpoint([&] {
+            EXPECT_TRUE(notFoundShown(run));
+            EXPECT_FALSE(searchingShown());
+        });
+    run.runWholeScript();
 }
 
 TEST(Find, KeysTypedDuringTheSearchWaitForTheFirstWaitAfterIt) {

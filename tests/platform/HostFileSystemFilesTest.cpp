@@ -103,6 +103,30 @@ TEST_F(HostFiles, LengthKeepsThePositionAndReadsAreShortOnlyAtTheEnd) {
     files->close(two);
 }
 
+TEST_F(HostFiles, PositionedReadsAreShortOnlyAtTheEndAndFailAsTheirHalvesWould) {
+    make("ONE.BIN", "0123456789");
+    const FileHandle one = files->open("C:\\ONE.BIN", OpenMode::Read).value;
+    std::array<std::uint8_t, 4> four{};
+    const auto readAt = [&](std::uint64_t offset) {
+        const FileResult<std::size_t> got = files->readAt(one, offset, four);
+        return got.ok() ? std::string(four.begin(), four.begin() + got.value) : "failed";
+    };
+    EXPECT_EQ(readAt(3), "3456");
+    EXPECT_EQ(readAt(8), "89");
+    EXPECT_EQ(readAt(10), "");
+    EXPECT_EQ(readAt(4'000'000'000), "");
+    // A positioned read leaves the file's position where it was.
+    ASSERT_EQ(files->seek(one, 1), FileError::None);
+    EXPECT_EQ(readAt(0), "0123");
+    EXPECT_EQ(readAll(*files, one), "123456789");
+    for (const FileOp op : {FileOp::Seek, FileOp::Read}) {
+        files->faults().fail(op, FileError::NotReady);
+        EXPECT_EQ(files->readAt(one, 0, four).error, FileError::NotReady);
+        EXPECT_EQ(readAt(6), "6789");
+    }
+    files->close(one);
+}
+
 TEST_F(HostFiles, HandlesStillOpenAreClosedWithTheFileSystem) {
     make("A.BIN");
     const std::size_t before = openDescriptors();

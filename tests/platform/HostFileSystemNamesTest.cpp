@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "HostFilesFixture.h"
 #include "platform/disk/DosNames.h"
@@ -23,6 +27,107 @@ std::vector<std::pair<std::string, std::string>> named(const std::vector<std::st
 std::map<std::string, std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
     const auto entries = named(hostNames);
     return {entries.begin(), entries.end()};
+}
+
+// A random directory's host names: valid names in mixed case (some differing only in case), long
+// names sharing a few stems (groups large enough for two-digit numbers, whose shortened stems can
+// meet), valid names that look like aliases, names with leading points, and names of odd
+// characters. Only the generator's own arithmetic is used, so the names are the same everywhere.
+std::vector<std::string> randomHostNames(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](std::uint32_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto mixedCase = [&](std::string name) {
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z' && pick(2) == 0) c = static_cast<char>(c - 'A' + 'a');
+        return name;
+    };
+    const std::string stems[] = {"longfa", "longfb", "longfile", "long",  "report",
+                                 "data",   "a",      "ab",       "longfi"};
+    const std::string extensions[] = {"txt", "data", "c", "", "tar.gz", "html"};
+    const std::size_t count = pick(4) == 0 ? pick(2500) : pick(60);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& stem = stems[pick(9)];
+        std::string name;
+        switch (pick(6)) {
+            case 0:
+                name = mixedCase("F" + std::to_string(pick(300)) + ".BIN");
+                break;
+            case 1:
+                name = stem + " " + std::to_string(pick(2000)) + "." + extensions[pick(6)];
+                break;
+            case 2:
+                name = stem + std::to_string(pick(40)) + (pick(2) == 0 ? ".txt" : "");
+                break;
+            case 3: {
+                std::string upper;
+                for (const char c : stem.substr(0, 6))
+                    upper += static_cast<char>(c - 'a' + 'A');
+                name = upper.substr(0, 1 + pick(static_cast<std::uint32_t>(upper.size()))) + "~" +
+                       std::to_string(1 + pick(30));
+                name = mixedCase(name.substr(0, 8) + (pick(2) == 0 ? ".TXT" : ""));
+                break;
+            }
+            case 4:
+                name = "." + stem + std::to_string(pick(20));
+                break;
+            default:
+                for (std::size_t length = 1 + pick(14); name.size() < length;)
+                    name += "abcAB.~ -_x1"[pick(12)];
+        }
+        if (name != "." && name != ".." &&
+            std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    for (std::size_t i = names.size(); i > 1; --i)
+        std::swap(names[i - 1], names[pick(static_cast<std::uint32_t>(i))]);
+    return names;
+}
+
+// Each DOS name with its host name in DOS-name order, then the DOS name of every third host name,
+// folded into one number.
+template <class Listing>
+std::uint64_t namesDigest(Listing& listing, const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& e : listing.entries)
+        text += e.dos.text() + " " + std::string(listing.hosts[listing.hostIndex(e)]) + "\n";
+    for (std::size_t i = 0; i < names.size(); i += 3)
+        text += names[i] + "=" + listing.dosName(names[i]).value_or("-") + "\n";
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return hash;
+}
+
+// The names these random directories get, recorded: however the names are worked out, each
+// directory keeps every one of them, and their order. Seeds 1 to 60; several hold groups whose
+// shortened stems meet.
+TEST(DosNames, RandomDirectoriesKeepTheirRecordedNames) {
+    const std::uint64_t recorded[] = {
+        0x6befe527cde0becdu, 0x9c53dcc5cdd13c78u, 0x93943c3315ef0344u, 0x5217b5036968f804u,
+        0x31ec5524ead08ab6u, 0x3cdfcd1047106aa4u, 0xd2c252375620c5f3u, 0xf09532f82c85f787u,
+        0xa7d7091a1a6d450bu, 0x29c47ce10f547c20u, 0x398aece01e0d5f7fu, 0xdb6f16d2d2529b94u,
+        0xd197ba4b53e068cau, 0x2393a578050c4af3u, 0xf7a345c44c08abd3u, 0x193608ad9c8f36a5u,
+        0x619902d4356a0f00u, 0x049f5e1d9925fe9du, 0xfa74394ef3b79caeu, 0xf293003b9dccefb6u,
+        0xc39e53cc4783c5f9u, 0xabead690c4940672u, 0x846283f5395e5645u, 0xa5f3ba660185c092u,
+        0x7298b9f0e520e6ffu, 0x074fba99e6fd13d5u, 0x411a20bc3f8cc9d1u, 0xaf0c3627e8302879u,
+        0xc506ddc34b489325u, 0xe70cb79a7cd90fb4u, 0xddfd201c48658cc5u, 0x63c97a22dcd9e333u,
+        0x3b283a15e89c9017u, 0x76bf245afa08e8a6u, 0xe430505038748ad5u, 0x0dd000a39f91f0cbu,
+        0x33a77c9acfb06c7du, 0xec8e7bc3b0225653u, 0xdccc786d933ce7d4u, 0x9196843de51c403du,
+        0x733bcad4f0f17b0bu, 0xd52a946155a02d22u, 0x6a5e02190ee24d15u, 0xd442b16c341be679u,
+        0x79e0edb79b651c3eu, 0xc4c49b7d21fcc7b0u, 0xab7dc553a03b3020u, 0xb09a871fc3622050u,
+        0xee0c30b1fbfef676u, 0xc92b1fd1b125dac9u, 0x691c1f3ae3c2dac0u, 0xdcd0a1e892ea0551u,
+        0x147f8d9d14835353u, 0x81a9f716bb0ed0e1u, 0xde0d2f50a5dd51e3u, 0xed974a5cb8dd2543u,
+        0xbb5b9467a79ac5e4u, 0x2fc9808a5cc375bcu, 0xc9d3bbb37e9809e6u, 0xf1033985b0a41615u,
+    };
+    for (std::uint32_t seed = 1; seed <= std::size(recorded); ++seed) {
+        const std::vector<std::string> names = randomHostNames(seed);
+        dosNames::Listing listing;
+        for (const std::string& name : names)
+            listing.hosts.add(name);
+        listing.nameEntries();
+        EXPECT_EQ(namesDigest(listing, names), recorded[seed - 1]) << "seed " << seed;
+    }
 }
 
 TEST(DosNames, ValidNames) {

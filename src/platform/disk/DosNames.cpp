@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <unordered_map>
+#include <stdexcept>
+#include <unordered_set>
 
 #include "platform/DosNameCharacters.h"
 
@@ -59,10 +60,6 @@ std::string paddedPattern(std::string_view pattern) {
     }
     return out;
 }
-
-struct NameHash {
-    std::size_t operator()(const DosName& name) const { return name.hash(); }
-};
 
 constexpr std::size_t maxNameLength = stemLength + 1 + extensionLength;
 
@@ -129,124 +126,55 @@ std::optional<DosName> alias(const AliasParts& parts, unsigned number) {
     return DosName(out.view());
 }
 
-using NameOwners = std::unordered_map<DosName, std::uint32_t, NameHash>;
-
-// Host names that need an alias and share one short name.
-struct AliasGroup {
-    AliasParts parts;
-    std::vector<std::uint32_t> members;
-    std::vector<DosName> aliases;  // the group's aliases in number order
-    unsigned highest = 0;          // the highest number they use
+struct NameHash {
+    std::size_t operator()(const DosName& name) const { return name.hash(); }
 };
 
-// Each valid DOS name with the host name that has it, in owner; the host names that need an alias
-// are returned.
-std::vector<std::uint32_t> claimValidNames(const HostNames& hosts, NameOwners& owner) {
-    owner.reserve(hosts.size());
-    std::vector<std::uint32_t> needAlias;
-    for (std::uint32_t i = 0; i < hosts.size(); ++i) {
-        const std::optional<DosName> name = validName(hosts[i]);
-        if (!name) {
-            needAlias.push_back(i);
-            continue;
-        }
-        // Of the names differing only in case, the first in host-name order keeps it, so that a
-        // host name in upper case is always the DOS name of its entry and is found without a
-        // listing.
-        const auto [claim, claimed] = owner.try_emplace(*name, i);
-        if (claimed) continue;
-        std::uint32_t other = i;
-        if (hosts[other] < hosts[claim->second]) std::swap(other, claim->second);
-        needAlias.push_back(other);
-    }
-    return needAlias;
+// The short name the aliases of a host name are made from, "STEM.EXT": names that share it are
+// numbered together.
+DosName shortName(const AliasParts& parts) {
+    ShortText base = parts.stem;
+    base.append(".");
+    base.append(parts.extension.view());
+    return DosName(base.view());
 }
 
-// The names that need an alias, grouped by the short name they share.
-std::vector<AliasGroup> groupByShortName(const HostNames& hosts,
-                                         const std::vector<std::uint32_t>& needAlias) {
-    std::vector<AliasGroup> groups;
-    std::unordered_map<DosName, std::uint32_t, NameHash> groupOf;
-    for (const std::uint32_t i : needAlias) {
-        AliasParts parts = aliasParts(hosts[i]);
-        ShortText base = parts.stem;
-        base.append(".");
-        base.append(parts.extension.view());
-        const auto [found, added] =
-            groupOf.try_emplace(DosName(base.view()), static_cast<std::uint32_t>(groups.size()));
-        if (added) groups.push_back({parts, {}, {}, 0});
-        groups[found->second].members.push_back(i);
-    }
-    return groups;
+bool isTaken(const std::vector<DosName>& taken, const DosName& name) {
+    return std::binary_search(taken.begin(), taken.end(), name);
 }
 
-// Numbers each group on its own, skipping the valid names; true when two groups meet. They can
-// meet only where longer numbers shorten their stems to the same text; the groups are independent
-// when none do within the numbers they use.
-bool numberAliases(std::vector<AliasGroup>& groups, const NameOwners& owner) {
-    bool groupsMeet = false;
-    std::unordered_map<DosName, std::uint32_t, NameHash> shortenedStems;
-    for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        AliasGroup& group = groups[g];
-        unsigned number = 1;
-        while (group.aliases.size() < group.members.size()) {
-            const std::optional<DosName> name = alias(group.parts, number);
-            if (!name) break;  // a million similar names: the rest stay out of sight
-            if (!owner.contains(*name)) group.aliases.push_back(*name);
-            group.highest = number++;
-        }
-        // The stem each count of digits beyond one leaves, with that count.
-        for (unsigned digits = 2, first = 10; first <= group.highest; ++digits, first *= 10) {
-            const std::optional<DosName> shortened = alias(group.parts, first);
-            if (!shortened) break;
-            if (!shortenedStems.try_emplace(*shortened, g).second) groupsMeet = true;
+// The aliases of one short name in number order, skipping the valid names that are taken.
+class AliasNumbers {
+  public:
+    AliasNumbers(const AliasParts& parts, const std::vector<DosName>& taken)
+        : parts_(parts), taken_(taken) {}
+    // The next alias; nothing once the numbers run out (at ten million).
+    std::optional<DosName> next() {
+        for (;;) {
+            const std::optional<DosName> name = alias(parts_, number_);
+            if (!name) return std::nullopt;
+            highest_ = number_++;
+            if (!isTaken(taken_, *name)) return name;
         }
     }
-    return groupsMeet;
-}
+    unsigned highest() const { return highest_; }
 
-// Rare: where groups meet, all aliases are numbered at once, in the order their files were made
-// (needAlias is in that order), each group going on from its last number.
-void nameInBirthOrder(const std::vector<std::uint32_t>& needAlias,
-                      const std::vector<AliasGroup>& groups, std::size_t hostCount,
-                      NameOwners& owner, std::vector<NamedEntry>& named) {
-    std::vector<std::uint32_t> groupIndex(hostCount);
-    for (std::uint32_t g = 0; g < groups.size(); ++g)
-        for (const std::uint32_t i : groups[g].members)
-            groupIndex[i] = g;
-    std::vector<unsigned> nextNumber(groups.size(), 1);
-    for (const std::uint32_t i : needAlias) {
-        const std::uint32_t g = groupIndex[i];
-        for (unsigned& number = nextNumber[g];; ++number) {
-            const std::optional<DosName> name = alias(groups[g].parts, number);
-            if (!name) break;
-            if (owner.try_emplace(*name, i).second) {
-                named.push_back({*name, i});
-                ++number;
-                break;
-            }
-        }
-    }
-}
+  private:
+    AliasParts parts_;
+    const std::vector<DosName>& taken_;
+    unsigned number_ = 1, highest_ = 0;
+};
 
-// Where groups do not meet, each group's aliases go in number order: the alias of a lone name to
-// that name, the aliases of a larger group to its ranks, whose names are looked up only when one
-// is needed. The members of each larger group are returned, in the order of the group numbers
-// given to the ranks.
-std::vector<std::vector<std::uint32_t>> nameByGroup(std::vector<AliasGroup>& groups,
-                                                    std::vector<NamedEntry>& named) {
-    std::vector<std::vector<std::uint32_t>> ranked;
-    for (AliasGroup& group : groups) {
-        if (group.members.size() == 1) {
-            if (!group.aliases.empty()) named.push_back({group.aliases[0], group.members[0]});
-            continue;
-        }
-        const auto g = static_cast<std::uint32_t>(ranked.size());
-        for (std::uint32_t rank = 0; rank < group.aliases.size(); ++rank)
-            named.push_back({group.aliases[rank], rank, g});
-        ranked.push_back(std::move(group.members));
+constexpr unsigned lastAliasNumber = 9'999'999;
+
+// The runs of entries that share one short name, each as [first, end).
+template <class Visit>
+void forEachGroup(const std::vector<NamedEntry>& entries, std::size_t from, Visit visit) {
+    for (std::size_t first = from, end = from; first < entries.size(); first = end) {
+        while (end < entries.size() && entries[end].dos == entries[first].dos)
+            ++end;
+        visit(first, end);
     }
-    return ranked;
 }
 
 }  // namespace
@@ -282,15 +210,15 @@ bool matches(std::string_view pattern, std::string_view name) {
 
 DosName::DosName(std::string_view name) {
     for (std::size_t i = 0; i < name.size() && i < maxNameLength; ++i) {
-        const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(name[i]));
-        (i < 8 ? high_ : low_) |= byte << (56 - 8 * (i % 8));
+        const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(name[i]));
+        words_[i / 4] |= byte << (24 - 8 * (i % 4));
     }
 }
 
 std::string DosName::text() const {
     std::string out;
     for (std::size_t i = 0; i < maxNameLength; ++i) {
-        const auto c = static_cast<char>(((i < 8 ? high_ : low_) >> (56 - 8 * (i % 8))) & 0xff);
+        const auto c = static_cast<char>((words_[i / 4] >> (24 - 8 * (i % 4))) & 0xff);
         if (c == 0) break;
         out += c;
     }
@@ -298,17 +226,32 @@ std::string DosName::text() const {
 }
 
 std::size_t DosName::hash() const {
-    return std::hash<std::uint64_t>()(high_ * 0x9e3779b97f4a7c15u ^ low_);
+    const std::uint64_t high = std::uint64_t{words_[0]} << 32 | words_[1];
+    return std::hash<std::uint64_t>()(high * 0x9e3779b97f4a7c15u ^ words_[2]);
 }
 
-void HostNames::add(std::string_view name) {
-    starts_.push_back(chars_.size());
-    chars_ += name;
+bool HostNames::fits(std::size_t length) const {
+    if (length + 1 > blockSize) return false;
+    const bool newBlock = blocks_.empty() || blocks_.back().used + length + 1 > blockSize;
+    return !newBlock || blocks_.size() < (std::size_t{1} << (31 - blockBits));
 }
 
-std::string_view HostNames::operator[](std::size_t i) const {
-    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : chars_.size();
-    return std::string_view(chars_).substr(starts_[i], end - starts_[i]);
+HostNames::Id HostNames::add(std::string_view name) {
+    if (!fits(name.size())) throw std::length_error("too many host names");
+    if (blocks_.empty() || blocks_.back().used + name.size() + 1 > blockSize)
+        blocks_.push_back({std::make_unique_for_overwrite<char[]>(blockSize), 0});
+    Block& block = blocks_.back();
+    char* at = block.chars.get() + block.used;
+    std::copy(name.begin(), name.end(), at);
+    at[name.size()] = '\0';
+    const auto id = static_cast<Id>((blocks_.size() - 1) << blockBits | block.used);
+    block.used += name.size() + 1;
+    ++count_;
+    return id;
+}
+
+std::string_view HostNames::operator[](Id id) const {
+    return blocks_[id >> blockBits].chars.get() + (id & (blockSize - 1));
 }
 
 Listing::~Listing() {
@@ -317,9 +260,8 @@ Listing::~Listing() {
 
 Birth Listing::birth(std::uint32_t host) const {
     if (dirFd < 0) return {};
-    const std::string name(hosts[host]);
     struct statx sx {};
-    if (::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+    if (::statx(dirFd, hosts[host].data(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
                 STATX_BTIME | STATX_INO, &sx) != 0) {
         // Gone since the names were read: last of all.
         return {std::numeric_limits<std::int64_t>::max(), 0,
@@ -346,36 +288,173 @@ void Listing::orderByBirth(std::vector<std::uint32_t>& members) const {
         members[i] = born[i].second;
 }
 
+// The names are given in steps over one array of entries, which holds nothing but a packed key and
+// a host id each: every valid name as its own DOS name, then the names that need an alias grouped
+// by their short name and numbered, then all in DOS-name order.
 void Listing::nameEntries() {
-    NameOwners owner;
-    std::vector<std::uint32_t> needAlias = claimValidNames(hosts, owner);
-    std::vector<AliasGroup> groups = groupByShortName(hosts, needAlias);
-    const bool groupsMeet = numberAliases(groups, owner);
-    groups_.clear();
-    std::vector<NamedEntry> named;
-    named.reserve(hosts.size());
-    for (const auto& [name, i] : owner)
-        named.push_back({name, i});
-    if (groupsMeet) {
-        orderByBirth(needAlias);
-        nameInBirthOrder(needAlias, groups, hosts.size(), owner, named);
-    } else {
-        for (std::vector<std::uint32_t>& members : nameByGroup(groups, named))
-            groups_.push_back({std::move(members), false});
+    entries.clear();
+    entries.reserve(hosts.size());
+    // An empty key marks a name that needs an alias.
+    hosts.forEach([this](HostNames::Id id, std::string_view host) {
+        entries.push_back({validName(host).value_or(DosName()), id});
+    });
+    const auto needsAlias = [](const NamedEntry& e) { return e.dos == DosName(); };
+    const auto valid = std::partition(entries.begin(), entries.end(),
+                                      [&](const NamedEntry& e) { return !needsAlias(e); });
+    // Of the names differing only in case, the first in host-name order keeps it, so that a host
+    // name in upper case is always the DOS name of its entry and is found without a listing.
+    std::sort(entries.begin(), valid, [this](const NamedEntry& a, const NamedEntry& b) {
+        return a.dos != b.dos ? a.dos < b.dos : hosts[a.host] < hosts[b.host];
+    });
+    std::vector<std::uint32_t> twins;
+    auto kept = entries.begin();
+    for (auto e = entries.begin(); e != valid; ++e) {
+        if (kept != entries.begin() && (kept - 1)->dos == e->dos)
+            twins.push_back(e->host);
+        else
+            *kept++ = *e;
     }
-    std::sort(named.begin(), named.end(),
+    const auto firstAlias = static_cast<std::size_t>(kept - entries.begin());
+    for (const std::uint32_t host : twins)
+        *kept++ = {DosName(), host};
+
+    taken_.clear();
+    for (std::size_t i = 0; i < firstAlias; ++i)
+        if (hosts[entries[i].host].find('~') != std::string_view::npos)
+            taken_.push_back(entries[i].dos);
+    for (std::size_t i = firstAlias; i < entries.size(); ++i)
+        entries[i].dos = shortName(aliasParts(hosts[entries[i].host]));
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(firstAlias), entries.end(),
               [](const NamedEntry& a, const NamedEntry& b) { return a.dos < b.dos; });
-    entries = std::move(named);
+
+    // Groups are numbered each on its own, unless two of them meet: that can happen only where
+    // longer numbers shorten their stems to the same text.
+    std::vector<DosName> shortened;
+    forEachGroup(entries, firstAlias, [&](std::size_t first, std::size_t end) {
+        const AliasParts parts = aliasParts(hosts[entries[first].host]);
+        unsigned highest =
+            static_cast<unsigned>(std::min<std::size_t>(end - first, lastAliasNumber));
+        if (!taken_.empty()) {
+            AliasNumbers numbers(parts, taken_);
+            for (std::size_t k = first; k < end; ++k)
+                if (!numbers.next()) break;
+            highest = numbers.highest();
+        }
+        // The stem each count of digits beyond one leaves.
+        for (unsigned number = 10; number <= highest; number *= 10) {
+            const std::optional<DosName> stem = alias(parts, number);
+            if (!stem) break;
+            shortened.push_back(*stem);
+        }
+    });
+    std::sort(shortened.begin(), shortened.end());
+    if (std::adjacent_find(shortened.begin(), shortened.end()) != shortened.end())
+        nameInBirthOrder(firstAlias);
+    else
+        nameGroups(firstAlias);
+
+    // A name left without an alias (a million similar names) stays out of sight.
+    entries.erase(std::remove_if(entries.begin(), entries.end(), needsAlias), entries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const NamedEntry& a, const NamedEntry& b) { return a.dos < b.dos; });
+}
+
+// Where groups do not meet, each group's aliases go in number order: the alias of a lone name to
+// that name, the aliases of a larger group to its entries, which hold the group's names in some
+// order until one of them is needed.
+void Listing::nameGroups(std::size_t firstAlias) {
+    forEachGroup(entries, firstAlias, [&](std::size_t first, std::size_t end) {
+        const AliasParts parts = aliasParts(hosts[entries[first].host]);
+        AliasNumbers numbers(parts, taken_);
+        const std::uint32_t group = end - first == 1 ? 0 : NamedEntry::grouped;
+        bool ranOut = false;
+        for (std::size_t k = first; k < end; ++k) {
+            const std::optional<DosName> name = numbers.next();
+            ranOut = ranOut || !name;
+            entries[k] = {name.value_or(DosName()), group | entries[k].host};
+        }
+        if (!ranOut || group == 0) return;
+        // A million similar names and more: the names made last stay out of sight, so the group
+        // is ordered now.
+        std::vector<std::uint32_t> members;
+        for (std::size_t k = first; k < end; ++k)
+            members.push_back(entries[k].host & ~NamedEntry::grouped);
+        orderByBirth(members);
+        AliasNumbers again(parts, taken_);
+        for (std::size_t k = first; k < end; ++k)
+            entries[k] = {again.next().value_or(DosName()), members[k - first]};
+    });
+}
+
+// Rare: where groups meet, all aliases are numbered at once, in the order their files were made,
+// each group going on from its last number.
+void Listing::nameInBirthOrder(std::size_t firstAlias) {
+    struct Pending {
+        Birth birth;
+        std::uint32_t at, group;
+    };
+    std::vector<Pending> pending;
+    std::vector<AliasParts> parts;
+    forEachGroup(entries, firstAlias, [&](std::size_t first, std::size_t end) {
+        for (std::size_t k = first; k < end; ++k)
+            pending.push_back({birth(entries[k].host), static_cast<std::uint32_t>(k),
+                               static_cast<std::uint32_t>(parts.size())});
+        parts.push_back(aliasParts(hosts[entries[first].host]));
+    });
+    std::sort(pending.begin(), pending.end(), [this](const Pending& a, const Pending& b) {
+        return a.birth != b.birth ? a.birth < b.birth
+                                  : hosts[entries[a.at].host] < hosts[entries[b.at].host];
+    });
+    std::unordered_set<DosName, NameHash> owned(taken_.begin(), taken_.end());
+    std::vector<unsigned> nextNumber(parts.size(), 1);
+    for (const Pending& p : pending) {
+        NamedEntry& entry = entries[p.at];
+        entry.dos = DosName();
+        for (unsigned& number = nextNumber[p.group];; ++number) {
+            const std::optional<DosName> name = alias(parts[p.group], number);
+            if (!name) break;
+            if (owned.insert(*name).second) {
+                entry.dos = *name;
+                ++number;
+                break;
+            }
+        }
+    }
+}
+
+// Gives the aliases of the group of member to its names, in the order their files were made: the
+// group's entries are its aliases in number order.
+void Listing::settleGroup(std::uint32_t member) {
+    const AliasParts parts = aliasParts(hosts[member]);
+    const DosName group = shortName(parts);
+    AliasNumbers numbers(parts, taken_);
+    std::vector<NamedEntry*> places;
+    std::vector<std::uint32_t> members;
+    // The group's numbers go on until an alias is not there or, where a smaller group's numbers
+    // would shorten its stem, is another group's.
+    while (const std::optional<DosName> name = numbers.next()) {
+        const auto found = std::lower_bound(
+            entries.begin(), entries.end(), *name,
+            [](const NamedEntry& e, const DosName& wanted) { return e.dos < wanted; });
+        if (found == entries.end() || found->dos != *name) break;
+        const std::uint32_t host = found->host & ~NamedEntry::grouped;
+        if (found->host == host || shortName(aliasParts(hosts[host])) != group) break;
+        places.push_back(&*found);
+        members.push_back(host);
+    }
+    orderByBirth(members);
+    for (std::size_t i = 0; i < places.size(); ++i)
+        places[i]->host = members[i];
 }
 
 std::uint32_t Listing::hostIndex(const NamedEntry& entry) {
-    if (entry.group == NamedEntry::noGroup) return entry.host;
-    Group& group = groups_[entry.group];
-    if (!group.ordered) {
-        orderByBirth(group.members);
-        group.ordered = true;
-    }
-    return group.members[entry.host];
+    if ((entry.host & NamedEntry::grouped) == 0) return entry.host;
+    const DosName dos = entry.dos;
+    settleGroup(entry.host & ~NamedEntry::grouped);
+    return std::lower_bound(
+               entries.begin(), entries.end(), dos,
+               [](const NamedEntry& e, const DosName& wanted) { return e.dos < wanted; })
+        ->host;
 }
 
 std::optional<std::string_view> Listing::hostName(std::string_view dosName) {
@@ -390,17 +469,13 @@ std::optional<std::string_view> Listing::hostName(std::string_view dosName) {
 
 std::optional<std::string> Listing::dosName(std::string_view hostName) {
     for (const NamedEntry& e : entries) {
-        if (e.group == NamedEntry::noGroup && hosts[e.host] == hostName) return e.dos.text();
-    }
-    // An alias of a group: only the group holding the name is ordered.
-    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
-        const std::vector<std::uint32_t>& members = groups_[g].members;
-        if (std::none_of(members.begin(), members.end(),
-                         [&](std::uint32_t i) { return hosts[i] == hostName; }))
-            continue;
-        for (const NamedEntry& e : entries) {
-            if (e.group == g && hosts[hostIndex(e)] == hostName) return e.dos.text();
-        }
+        const std::uint32_t host = e.host & ~NamedEntry::grouped;
+        if (hosts[host] != hostName) continue;
+        if (host == e.host) return e.dos.text();
+        // An alias of a group: only the group holding the name is settled.
+        settleGroup(host);
+        for (const NamedEntry& settled : entries)
+            if (settled.host == host) return settled.dos.text();
         return std::nullopt;
     }
     return std::nullopt;
@@ -425,7 +500,12 @@ int readHostNames(int dirFd, HostNames& hosts) {
             break;
         }
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") hosts.add(name);
+        if (name == "." || name == "..") continue;
+        if (!hosts.fits(name.size())) {
+            error = EOVERFLOW;
+            break;
+        }
+        hosts.add(name);
     }
     ::closedir(dir);
     return error;

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,8 @@ bool hasWildcard(std::string_view name);
 // extension, "?" matches any character or none at the end; "*.*" matches every name.
 bool matches(std::string_view pattern, std::string_view name);
 
-// A name of at most 12 characters packed into two words, so that a large directory's names are
-// compared, hashed and sorted cheaply; keys are ordered as their names.
+// A name of at most 12 characters packed into three words, so that a large directory's names are
+// compared and sorted cheaply; keys are ordered as their names.
 class DosName {
   public:
     DosName() = default;
@@ -30,28 +31,50 @@ class DosName {
     auto operator<=>(const DosName&) const = default;
 
   private:
-    std::uint64_t high_ = 0, low_ = 0;
+    std::uint32_t words_[3] = {};
 };
 
-// The names of one host directory, "." and ".." left out, in one buffer.
+// The names of one host directory, "." and ".." left out. Each is kept once, with a NUL after it,
+// in blocks that never move, so that a large directory's names take little more than their
+// characters; a name is known by an id that add gives.
 class HostNames {
   public:
-    void add(std::string_view name);
-    std::size_t size() const { return starts_.size(); }
-    std::string_view operator[](std::size_t i) const;
+    using Id = std::uint32_t;
+    // Whether a name of this length still fits: the ids of all names stay below 2^31.
+    bool fits(std::size_t length) const;
+    Id add(std::string_view name);
+    std::size_t size() const { return count_; }
+    // The name, with a NUL after it.
+    std::string_view operator[](Id id) const;
+    // Calls visit(id, name) for each name in the order they were added.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            for (std::size_t at = 0; at < blocks_[b].used;) {
+                const auto id = static_cast<Id>(b << blockBits | at);
+                const std::string_view name = (*this)[id];
+                visit(id, name);
+                at += name.size() + 1;
+            }
+        }
+    }
 
   private:
-    std::string chars_;
-    std::vector<std::size_t> starts_;
+    static constexpr std::size_t blockBits = 16, blockSize = std::size_t{1} << blockBits;
+    struct Block {
+        std::unique_ptr<char[]> chars;
+        std::size_t used = 0;
+    };
+    std::vector<Block> blocks_;
+    std::size_t count_ = 0;
 };
 
 struct NamedEntry {
-    static constexpr std::uint32_t noGroup = 0xffffffff;
+    // Set in host while the aliases of a group of names sharing one short name are not yet given
+    // to their names: the group's entries hold its names' ids in some order until then.
+    static constexpr std::uint32_t grouped = 0x80000000;
     DosName dos;
-    // The index of its host name; for an alias of a group of names sharing one short name, its
-    // rank among the aliases of that group.
-    std::uint32_t host;
-    std::uint32_t group = noGroup;
+    std::uint32_t host;  // the id of its host name
 };
 
 // When a host file came into being, as far as the host records it: its birth time where the file
@@ -92,13 +115,13 @@ class Listing {
     std::optional<std::string> dosName(std::string_view hostName);
 
   private:
-    struct Group {
-        std::vector<std::uint32_t> members;  // host indices
-        bool ordered = false;                // members are in the order their files were made
-    };
     Birth birth(std::uint32_t host) const;
     void orderByBirth(std::vector<std::uint32_t>& members) const;
-    std::vector<Group> groups_;
+    void nameGroups(std::size_t firstAlias);
+    void nameInBirthOrder(std::size_t firstAlias);
+    void settleGroup(std::uint32_t member);
+    // The valid names that an alias could be: those holding "~".
+    std::vector<DosName> taken_;
 };
 
 // The names in the open directory dirFd (which stays open). Returns 0 or an errno value.

@@ -59,6 +59,11 @@ FileResult<std::size_t> ReadOnlyFileSystem::read(FileHandle file, std::span<std:
     return inner_->read(file, buffer);
 }
 
+FileResult<std::size_t> ReadOnlyFileSystem::readAt(FileHandle file, std::uint64_t offset,
+                                                   std::span<std::uint8_t> buffer) {
+    return inner_->readAt(file, offset, buffer);
+}
+
 FileError ReadOnlyFileSystem::write(FileHandle, std::span<const std::uint8_t>) {
     return FileError::PermissionDenied;
 }

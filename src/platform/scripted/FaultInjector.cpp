@@ -191,6 +191,14 @@ FileResult<std::size_t> FaultInjectingFileSystem::read(FileHandle file,
     return result;
 }
 
+// A positioned read fails where either of its two halves would.
+FileResult<std::size_t> FaultInjectingFileSystem::readAt(FileHandle file, std::uint64_t offset,
+                                                         std::span<std::uint8_t> buffer) {
+    if (auto fault = take(FileOp::Seek, file)) return {0, *fault};
+    if (auto fault = take(FileOp::Read, file)) return {0, *fault};
+    return inner_->readAt(file, offset, buffer);
+}
+
 FileError FaultInjectingFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
     if (auto fault = take(FileOp::Write, file)) return *fault;
     const auto found = files_.find(file);
