@@ -10,8 +10,8 @@
 
 namespace zephyra {
 
-// zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono] [--quiet] [FILE], or
-// --help, or --version; -R is --read-only.
+// zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono] [--quiet] [--] [FILE], or
+// --help, or --version; -R, -h and -V are --read-only, --help and --version.
 struct CommandLine {
     enum class Action { Run, Help, Version, Refuse };
 
