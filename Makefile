@@ -8,21 +8,25 @@ PREFIX ?= /usr/local
 
 # Runs a command with its output in a log, shown only when it fails.
 quietly = ( $(2) ) >$(1) 2>&1 || { cat $(1); exit 1; }
+# Configures the build directory $(1) for the program alone, with the options $(2), quietly; one
+# that fails leaves no cache behind, so that the next command configures it again.
+configure = { mkdir -p $(1) && $(call quietly,$(1)/configure.log,cmake -S . -B $(1) \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYRA_TESTS=OFF -DZEPHYRA_BENCH=OFF $(2) $(CMAKE_FLAGS) \
+    || { rm -f $(1)/CMakeCache.txt; false; }); }
 # Builds the targets named, quietly.
 build_quietly = $(call quietly,$(BUILD)/build.log,cmake --build $(BUILD) -j $(JOBS) --target $(1))
 
 # A build directory that `make run` or `make install` makes holds the program alone, which needs
 # only a compiler, CMake and the terminal library; `make` and `make test` add the tests and the
-# benchmarks to it, which need GoogleTest.
+# benchmarks to it, which need GoogleTest (without it, the directory goes back to the program).
 $(BUILD)/CMakeCache.txt:
 	@echo "Building zephyra in $(BUILD)/ (logs: $(BUILD)/configure.log, $(BUILD)/build.log)"
-	@mkdir -p $(BUILD)
-	@$(call quietly,$(BUILD)/configure.log,cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DZEPHYRA_TESTS=OFF -DZEPHYRA_BENCH=OFF $(CMAKE_FLAGS))
+	@$(call configure,$(BUILD))
 
 all: $(BUILD)/CMakeCache.txt
 	@grep -qx 'ZEPHYRA_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt || \
-	    cmake -S . -B $(BUILD) -DZEPHYRA_TESTS=ON -DZEPHYRA_BENCH=ON >/dev/null
+	    cmake -S . -B $(BUILD) -DZEPHYRA_TESTS=ON -DZEPHYRA_BENCH=ON >/dev/null || \
+	    { cmake -S . -B $(BUILD) -DZEPHYRA_TESTS=OFF -DZEPHYRA_BENCH=OFF >/dev/null; exit 1; }
 	@cmake --build $(BUILD) -j $(JOBS)
 
 program: $(BUILD)/CMakeCache.txt
@@ -57,10 +61,7 @@ uninstall:
 # hardening flags); dpkg-shlibdeps finds the libraries it depends on.
 PACKAGE_BUILD ?= $(BUILD)-package
 package:
-	@mkdir -p $(PACKAGE_BUILD)
-	@[ -f $(PACKAGE_BUILD)/CMakeCache.txt ] || $(call quietly,$(PACKAGE_BUILD)/configure.log,cmake \
-	    -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYRA_TESTS=OFF \
-	    -DZEPHYRA_BENCH=OFF -DZEPHYRA_DEB_BUILDFLAGS=ON $(CMAKE_FLAGS))
+	@[ -f $(PACKAGE_BUILD)/CMakeCache.txt ] || $(call configure,$(PACKAGE_BUILD),-DZEPHYRA_DEB_BUILDFLAGS=ON)
 	@$(call quietly,$(PACKAGE_BUILD)/package.log,cmake --build $(PACKAGE_BUILD) -j $(JOBS) \
 	    && cd $(PACKAGE_BUILD) && cpack)
 	@ls $(PACKAGE_BUILD)/*.deb
