@@ -8,6 +8,6 @@ for device in ps utf8 ascii; do
     warnings=$(groff -man -ww -z -T"$device" "$page" 2>&1)
     [[ -z $warnings ]] || { echo "FAIL: groff -T$device warns: $warnings" >&2; exit 1; }
 done
-version=$("$zephyra" --version)
+version=$("$zephyra" --version | head -n 1)
 grep -q "^\.TH ZEPHYRA 1 [0-9-]* \"$version\" " "$page" ||
     { echo "FAIL: the page does not carry \"$version\": $(grep '^\.TH' "$page")" >&2; exit 1; }

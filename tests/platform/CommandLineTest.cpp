@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "platform/disk/Drives.h"
@@ -59,18 +60,37 @@ TEST(CommandLine, PrinterIsAFileOrACommand) {
 TEST(CommandLine, FileMayFollowTheEndOfOptions) {
     EXPECT_EQ(parse({"--", "--mono"}).file, "--mono");
     EXPECT_FALSE(parse({"--", "--mono"}).mono);
+    EXPECT_EQ(parse({"--", "--"}).file, "--");
+    EXPECT_EQ(parse({"--", "-"}).file, "-");
     EXPECT_EQ(parse({"-"}).file, "-");
     EXPECT_EQ(parse({"C:\\DATA\\X.BIN"}).file, "C:\\DATA\\X.BIN");
 }
 
+// By the long or the short name; the first of them counts, and nothing after it is looked at.
 TEST(CommandLine, HelpAndVersionEndAtOnce) {
-    EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::Help);
-    EXPECT_EQ(parse({"--mono", "--version", "x"}).action, CommandLine::Action::Version);
-    EXPECT_EQ(parse({"--version", "--help"}).action, CommandLine::Action::Version);
-    EXPECT_NE(versionText().find(ZEPHYRA_VERSION), std::string::npos);
+    const std::pair<std::vector<std::string_view>, CommandLine::Action> cases[] = {
+        {{"--help"}, CommandLine::Action::Help},
+        {{"-h"}, CommandLine::Action::Help},
+        {{"-R", "-h", "x.bin"}, CommandLine::Action::Help},
+        {{"--mono", "--version", "x"}, CommandLine::Action::Version},
+        {{"-V"}, CommandLine::Action::Version},
+        {{"--version", "--help"}, CommandLine::Action::Version},
+        {{"-h", "-V"}, CommandLine::Action::Help},
+        {{"--", "-h"}, CommandLine::Action::Run},
+    };
+    for (const auto& [arguments, action] : cases)
+        EXPECT_EQ(parse(arguments).action, action) << arguments[0] << " " << arguments.back();
+    EXPECT_EQ(parse({"--", "-V"}).file, "-V");
+    for (const char* bad : {"-v", "-H", "-hV", "-h=1", "-V=", "--Version"})
+        EXPECT_EQ(parse({bad}).action, CommandLine::Action::Refuse) << bad;
+
+    const std::string version = versionText();
+    EXPECT_TRUE(version.starts_with("zephyra " ZEPHYRA_VERSION "\n")) << version;
+    for (const char* text : {"Copyright (c) 2027 the ZEPHYRA developers", "MIT licence"})
+        EXPECT_NE(version.find(text), std::string::npos) << text;
     const std::string help = helpText();
-    for (const char* text : {"--drive X=DIR", "--printer DEST", "--mono", "--quiet", "--help",
-                             "--version", "FILE", "Alt+1 to Alt+9"})
+    for (const char* text : {"--drive X=DIR", "--printer DEST", "--mono", "--quiet", "-h, --help",
+                             "-V, --version", "[--] [FILE]", "Alt+1 to Alt+9"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 

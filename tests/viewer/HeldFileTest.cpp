@@ -87,7 +87,7 @@ const Replacement replacements[] = {
      [](const fs::path& name, const fs::path&) {
          const fs::path fresh = name.parent_path() / "FRESH.TMP";
          std::ofstream(fresh) << "newcomer";
-         ::link(name.c_str(), (name.parent_path() / "KEPT.BIN").c_str());
+         fs::create_hard_link(name, name.parent_path() / "KEPT.BIN");
          fs::rename(fresh, name);
      }},
     {"a link to a file outside the drives",

@@ -142,14 +142,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                      : name == "--no-journal"                ? &line.noJournal
                      : name == "--force"                     ? &line.force
                                                              : nullptr;
-        if (flag == nullptr && name != "--help" && name != "--version")
+        const bool help = name == "--help" || name == "-h";
+        const bool version = name == "--version" || name == "-V";
+        if (flag == nullptr && !help && !version)
             return refused("unknown option '" + argumentExcerpt(name) + "'");
         if (hasValue) return refused("option '" + argumentExcerpt(name) + "' takes no value");
         if (flag != nullptr) {
             *flag = true;
         } else if (line.action == CommandLine::Action::Run) {
-            line.action =
-                name == "--help" ? CommandLine::Action::Help : CommandLine::Action::Version;
+            line.action = help ? CommandLine::Action::Help : CommandLine::Action::Version;
         }
     }
     if (line.action != CommandLine::Action::Run) return line;
@@ -164,7 +165,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string helpText() {
     return R"(Usage: zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono]
-               [--quiet] [--no-journal] [--journal-limit V[,B]] [FILE]
+               [--quiet] [--no-journal] [--journal-limit V[,B]] [--] [FILE]
    or: zephyra --journal FILE
    or: zephyra --revert FILE [--to N] [--force] [--no-journal]
                [--journal-limit V[,B]]
@@ -193,8 +194,10 @@ A full-screen byte viewer and patcher for the terminal.
                  byte only where FILE still holds what the viewing wrote
   --to N         with --revert: every viewing from number N on, newest first
   --force        with --revert: write the bytes back even where FILE changed
-  --help         show this text and end
-  --version      show the version and end
+  -h, --help     show this text and end
+  -V, --version  show the version and end
+  --             end of the options: what follows is FILE, even if it begins
+                 with -
 
 FILE is loaded at start: a DOS path such as C:\DATA\FILE.BIN, or the name of a
 host file, whose directory becomes the next free drive from D: when no drive
@@ -212,7 +215,11 @@ The terminal must be at least 80 columns wide and 25 rows high.
 }
 
 std::string versionText() {
-    return "zephyra " ZEPHYRA_VERSION "\n";
+    return "zephyra " ZEPHYRA_VERSION R"(
+Copyright (c) 2027 the ZEPHYRA developers
+Free software under the MIT licence: anyone may use, copy, change and share it,
+keeping this notice. It comes without warranty of any kind.
+)";
 }
 
 std::string prepareDrives(const CommandLine& line, DriveMap& drives, std::string& commandTail) {

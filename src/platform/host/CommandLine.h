@@ -13,8 +13,8 @@
 namespace zephyra {
 
 // zephyra [--drive X=DIR]... [--printer DEST] [--read-only] [--mono] [--quiet] [--no-journal]
-// [--journal-limit V[,B]] [FILE]; or --journal FILE; or --revert FILE [--to N] [--force]; or
-// --help, or --version; -R is --read-only.
+// [--journal-limit V[,B]] [--] [FILE]; or --journal FILE; or --revert FILE [--to N] [--force];
+// or --help, or --version; -R, -h and -V are --read-only, --help and --version.
 struct CommandLine {
     enum class Action { Run, Help, Version, ListJournal, Revert, Refuse };
 
