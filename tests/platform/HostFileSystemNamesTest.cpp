@@ -53,18 +53,25 @@ std::vector<std::string> randomHostNames(std::uint32_t seed) {
             case 0:
                 name = mixedCase("F" + std::to_string(pick(300)) + ".BIN");
                 break;
-            case 1:
-                name = stem + " " + std::to_string(pick(2000)) + "." + extensions[pick(6)];
+            case 1: {
+                // Each pick in a statement of its own: the operands of + are evaluated in no
+                // order the language fixes, so that the names would depend on the compiler.
+                const std::string& extension = extensions[pick(6)];
+                name = stem + " " + std::to_string(pick(2000)) + "." + extension;
                 break;
-            case 2:
-                name = stem + std::to_string(pick(40)) + (pick(2) == 0 ? ".txt" : "");
+            }
+            case 2: {
+                const bool txt = pick(2) == 0;
+                name = stem + std::to_string(pick(40)) + (txt ? ".txt" : "");
                 break;
+            }
             case 3: {
                 std::string upper;
                 for (const char c : stem.substr(0, 6))
                     upper += static_cast<char>(c - 'a' + 'A');
+                const std::size_t number = 1 + pick(30);
                 name = upper.substr(0, 1 + pick(static_cast<std::uint32_t>(upper.size()))) + "~" +
-                       std::to_string(1 + pick(30));
+                       std::to_string(number);
                 name = mixedCase(name.substr(0, 8) + (pick(2) == 0 ? ".TXT" : ""));
                 break;
             }
