@@ -106,8 +106,12 @@ class FileSystem {
     virtual FileError allowWriting(FileHandle file) = 0;
     virtual FileResult<std::uint64_t> length(FileHandle file) = 0;
     virtual FileError seek(FileHandle file, std::uint64_t offset) = 0;
-    // Fewer bytes than asked only at the end of the file.
+    // Fewer bytes than asked only at the end of the file. A read that fails part way reports how
+    // many bytes it read before the error.
     virtual FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
+    // The same from offset on, leaving the position of read and write as it was.
+    virtual FileResult<std::size_t> readAt(FileHandle file, std::uint64_t offset,
+                                           std::span<std::uint8_t> buffer) = 0;
     // Writing fewer bytes than given counts as DiskFull.
     virtual FileError write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
     // Puts what was written to the file on the disk, and the file's directory entry with it, so

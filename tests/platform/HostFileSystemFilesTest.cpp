@@ -102,6 +102,41 @@ TEST_F(HostFiles, LengthKeepsThePositionAndReadsAreShortOnlyAtTheEnd) {
     files->close(two);
 }
 
+// A positioned read takes the bytes from its offset, fewer only at the end, and leaves the
+// position of the reads that follow as it was; a bad spot fails the reads that ask for it after
+// the bytes before it.
+TEST_F(HostFiles, PositionedReadsKeepThePositionAndStopAtABadSpot) {
+    make("ONE.BIN", "0123456789");
+    const FileHandle one = files->open("C:\\ONE.BIN", OpenMode::Read).value;
+    ASSERT_EQ(files->seek(one, 2), FileError::None);
+    std::array<std::uint8_t, 4> four{};
+    const auto text = [&](std::size_t count) {
+        return std::string(four.begin(), four.begin() + static_cast<std::ptrdiff_t>(count));
+    };
+    FileResult<std::size_t> got = files->readAt(one, 5, four);
+    EXPECT_TRUE(got.ok());
+    EXPECT_EQ(text(got.value), "5678");
+    got = files->readAt(one, 8, four);
+    EXPECT_TRUE(got.ok());
+    EXPECT_EQ(text(got.value), "89");
+    EXPECT_EQ(files->readAt(one, 12, four).value, 0u);
+    EXPECT_EQ(readAll(*files, one), "23456789");
+
+    files->faults().badSpot(6, FileError::NotReady);
+    for (int i = 0; i < 2; ++i) {
+        got = files->readAt(one, 4, four);
+        EXPECT_EQ(got.error, FileError::NotReady);
+        EXPECT_EQ(text(got.value), "45");
+    }
+    EXPECT_TRUE(files->readAt(one, 7, four).ok()) << "past the spot";
+    EXPECT_TRUE(files->readAt(one, 2, four).ok()) << "before it";
+    files->faults().clear();
+    EXPECT_TRUE(files->readAt(one, 4, four).ok());
+    files->faults().fail(FileOp::Read, FileError::AccessError);
+    EXPECT_EQ(files->readAt(one, 0, four).error, FileError::AccessError);
+    files->close(one);
+}
+
 TEST_F(HostFiles, HandlesStillOpenAreClosedWithTheFileSystem) {
     make("A.BIN");
     const std::size_t before = openDescriptors();

@@ -46,6 +46,8 @@ class HostFileSystem final : public FileSystem {
     FileResult<std::uint64_t> length(FileHandle file) override;
     FileError seek(FileHandle file, std::uint64_t offset) override;
     FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) override;
+    FileResult<std::size_t> readAt(FileHandle file, std::uint64_t offset,
+                                   std::span<std::uint8_t> buffer) override;
     FileError write(FileHandle file, std::span<const std::uint8_t> bytes) override;
     FileError flush(FileHandle file) override;
     void close(FileHandle file) override;

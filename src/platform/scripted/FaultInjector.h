@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -29,6 +30,9 @@ class FaultInjector {
               std::string nameContains = {});
     // The next write writes only the first bytesWritten bytes of its buffer and reports DiskFull.
     void shortWrite(std::size_t bytesWritten, std::string nameContains = {});
+    // Every positioned read that asks for the byte at offset reads the bytes before it and fails
+    // with kind, until cleared: a bad spot on the disk.
+    void badSpot(std::uint64_t offset, FileError kind, std::string nameContains = {});
     void clear();
     // Whether a fault for op is still waiting to be taken: a test's way to see that the program
     // did (or did not) reach an operation.
@@ -41,6 +45,11 @@ class FaultInjector {
     std::optional<FileError> take(FileOp op, std::string_view name);
     // Before a write: how many bytes it may really write.
     std::optional<std::size_t> takeShortWrite(std::string_view name);
+    // Before a positioned read of size bytes from offset: how many of them it may read, and the
+    // kind it then fails with, when it reaches the bad spot.
+    std::optional<std::pair<std::size_t, FileError>> takeBadSpot(std::string_view name,
+                                                                 std::uint64_t offset,
+                                                                 std::size_t size);
 
   private:
     struct Fault {
@@ -53,8 +62,14 @@ class FaultInjector {
         std::size_t bytes;
         std::string nameContains;
     };
+    struct BadSpot {
+        std::uint64_t offset;
+        FileError kind;
+        std::string nameContains;
+    };
     std::vector<Fault> faults_;
     std::optional<ShortWrite> shortWrite_;
+    std::optional<BadSpot> badSpot_;
     std::array<int, fileOpCount> taken_{};
 };
 
@@ -79,6 +94,8 @@ class FaultInjectingFileSystem final : public FileSystem {
     FileResult<std::uint64_t> length(FileHandle file) override;
     FileError seek(FileHandle file, std::uint64_t offset) override;
     FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) override;
+    FileResult<std::size_t> readAt(FileHandle file, std::uint64_t offset,
+                                   std::span<std::uint8_t> buffer) override;
     FileError write(FileHandle file, std::span<const std::uint8_t> bytes) override;
     FileError flush(FileHandle file) override;
     void close(FileHandle file) override;
