@@ -39,7 +39,7 @@ void printKeys(ProgramRun& run, std::string_view start, std::string_view end, ch
     keys.pressScan(scan::F2);
     typeField(keys, start);
     typeField(keys, end);
-    keys.press(static_cast<std::uint8_t>(answer)).press(keycode::Enter).idle(2000);
+    keys.press(static_cast<std::uint8_t>(answer)).press(keycode::Enter).idle(5000);
 }
 
 std::string printOf(std::string_view content, std::string_view start, std::string_view end,
@@ -373,27 +373,65 @@ TEST(Print, FailedPageReadIsRetriedAndPrintedWhole) {
     EXPECT_EQ(run.host.printer.jobs, std::vector<std::string>{undisturbed});
 }
 
-TEST(Print, ViewingGivenUpInTheDiskWindowStillSendsThePagesPrinted) {
-    ProgramRun run;
-    loadFromCommandLine(run, countingBytes(1200));
-    auto& keys = run.host.keyboard;
-    keys.pressScan(scan::F2);
-    typeField(keys, "0");
-    typeField(keys, "1199");
-    // The first page polls after each of its 55 rows; the second page's read then fails.
-    keys.press('n')
-        .press(keycode::Enter)
-        .idle(54)
-        .checkpoint([&] { run.host.files().faults().fail(FileOp::Read, FileError::NotReady); })
-        .idle()
-        .press(keycode::Esc)
-        .checkpoint([&] {
-            EXPECT_EQ(run.text(9, 32, 26), "  F1 = View/Edit/Extract  ");
-            EXPECT_FALSE(run.ctx().viewing.viewedFile);
-        });
-    run.run();
-    ASSERT_EQ(run.host.printer.jobs.size(), 1u);
-    EXPECT_EQ(count(run.host.printer.jobs[0], "\r\n"), 6u + 55u);
+// The print as far as the first count pages of it.
+std::string firstPages(const std::string& print, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t page = 0; page < count; ++page)
+        end = print.find('\f', end + 1);
+    return print.substr(0, count == 0 ? 0 : end);
+}
+
+// A bad spot on the disk fails the read of the page that holds it, however the file is read: the
+// pages before it are printed first, then the disk window shows; Esc there gives up the viewing
+// and still sends those pages.
+TEST(Print, BadSpotFailsThePageThatHoldsIt) {
+    const std::string bytes = countingBytes(40'000);
+    const std::string undisturbed = printOf(bytes, "0", "39999", 'n');
+    const struct {
+        std::uint64_t spot;
+        std::size_t pagesBefore;
+    } cases[] = {{0, 0}, {549, 0}, {550, 1}, {35'199, 63}, {35'200, 64}, {39'999, 72}};
+    for (const auto& c : cases) {
+        ProgramRun run;
+        loadFromCommandLine(run, bytes);
+        run.host.files().faults().badSpot(c.spot, FileError::NotReady);
+        auto& keys = run.host.keyboard;
+        keys.pressScan(scan::F2);
+        typeField(keys, "0");
+        typeField(keys, "39999");
+        keys.press('n')
+            .press(keycode::Enter)
+            .idle(static_cast<int>(c.pagesBefore) * 55)
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(12, 7, 60).rfind("  DISK NOT READY", 0), 0u) << c.spot;
+                EXPECT_EQ(run.ctx().viewing.fileOp, ViewedFileOp::PrintRead);
+                EXPECT_TRUE(run.host.printer.pending == firstPages(undisturbed, c.pagesBefore))
+                    << c.spot;
+            })
+            .press(keycode::Esc)
+            .checkpoint([&] { EXPECT_FALSE(run.ctx().viewing.viewedFile); });
+        run.run();
+        ASSERT_EQ(run.host.printer.jobs.size(), 1u) << c.spot;
+        EXPECT_TRUE(run.host.printer.jobs[0] == firstPages(undisturbed, c.pagesBefore)) << c.spot;
+    }
+    {
+        // Mended, the page is read again and the print goes on whole.
+        ProgramRun run;
+        loadFromCommandLine(run, bytes);
+        run.host.files().faults().badSpot(35'199, FileError::NotReady);
+        auto& keys = run.host.keyboard;
+        keys.pressScan(scan::F2);
+        typeField(keys, "0");
+        typeField(keys, "39999");
+        keys.press('n')
+            .press(keycode::Enter)
+            .idle(63 * 55)
+            .checkpoint([&] { run.host.files().faults().clear(); })
+            .press(keycode::Enter)
+            .idle(5000);
+        run.run();
+        EXPECT_TRUE(run.host.printer.jobs == std::vector<std::string>{undisturbed});
+    }
 }
 
 }  // namespace
