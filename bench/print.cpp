@@ -72,8 +72,8 @@ std::vector<std::string> expectedPages(const std::string& bytes, const PrintCase
 }
 
 // Into a new file, as the program's print goes: emptying the file of the run before would count
-// the freeing of its pages. With a source, each write follows the seek and the read of the page's
-// bytes in it, the system calls the program makes for a page.
+// the freeing of its pages. With a source, each write follows a seek and a read of the page's
+// bytes in it, as a print that read its pages one by one would make them.
 double writePages(const fs::path& path, const std::vector<std::string>& pages,
                   const fs::path& source = {}, long long first = 0) {
     fs::remove(path);

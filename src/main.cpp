@@ -56,7 +56,8 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostClock clock;
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
-    HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")));
+    HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")),
+                        terminal.signals().readEnd());
     Platform platform{display, keyboard, clock, speaker, equipment, files, std::move(commandTail),
                       printer};
     Context ctx(platform);

@@ -20,8 +20,8 @@ namespace {
 constexpr int startRow = 11;
 constexpr int endRow = 12;
 constexpr int fieldColumn = 63;
-// How long one look at a job on its way to the printer may wait before the keyboard is polled.
-constexpr int jobWaitMs = 100;
+// How long one wait on the printer may last before the keyboard is polled.
+constexpr int printerWaitMs = 100;
 
 struct ByteRange {
     long long start = 0;
@@ -190,40 +190,39 @@ class PrintJob {
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
-    // False when the print was cancelled in the fault window.
+    // Sends a piece of the print. False when the print was cancelled: in the fault window, or
+    // with Esc while the printer was taking its time.
     bool send(std::string_view output) {
-        while (!printer_.send(output)) {
-            if (!printerNotReady(ctx_)) return giveUp();
-        }
-        return true;
+        return untilDone([&] { return printer_.send(output, printerWaitMs); });
     }
 
     // Hands what was sent on to the printer, with the fault window until it gets there or the
     // print is cancelled. Esc while it is on its way stops it.
     void end() {
-        while (open_) {
-            switch (printer_.finish(jobWaitMs)) {
+        if (open_ && untilDone([&] { return printer_.finish(printerWaitMs); })) open_ = false;
+    }
+
+  private:
+    // Repeats a step on the printer until it is done: after a failure once the fault window's
+    // Enter asks for it, after a wait once the keyboard has been polled (where a key other than
+    // Esc is dropped). False when the print was given up.
+    template <class Step>
+    bool untilDone(Step step) {
+        for (;;) {
+            switch (step()) {
                 case Printer::Job::Done:
-                    open_ = false;
-                    return;
+                    return true;
                 case Printer::Job::Failed:
-                    if (!printerNotReady(ctx_)) {
-                        giveUp();
-                        return;
-                    }
+                    if (!printerNotReady(ctx_)) return giveUp();
                     break;
                 case Printer::Job::Sending:
                     ctx_.screen.showWhileWaiting();
-                    if (ctx_.screen.pollKey().is(keycode::Esc)) {
-                        giveUp();
-                        return;
-                    }
+                    if (ctx_.screen.pollKey().is(keycode::Esc)) return giveUp();
                     break;
             }
         }
     }
 
-  private:
     bool giveUp() {
         printer_.cancel();
         open_ = false;

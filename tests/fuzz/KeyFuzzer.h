@@ -20,7 +20,7 @@ namespace zephyra::keyfuzz {
 // decoder), idle polls, a disk fault armed or cleared in the file layer, or a printer fault.
 struct Action {
     enum class Kind { Key, Bytes, Idle, Fault, ClearFaults, PrinterFault };
-    enum class Printer { FailSends, FailFinishes, KeepSending };
+    enum class Printer { FailSends, FailFinishes, KeepSending, HoldSends };
     Kind kind = Kind::Key;
     Key key;
     std::string bytes;  // Bytes: the terminal's bytes

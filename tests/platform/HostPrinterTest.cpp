@@ -66,16 +66,16 @@ TEST(HostPrinter, FileGetsEveryPrintAppendedByteForByte) {
     const fs::path out = dir.path() / "out.prn";
     std::ofstream(out, std::ios::binary) << "before\r\n";
     HostPrinter printer({PrinterDestination::Kind::File, out.string()}, "");
-    ASSERT_TRUE(printer.send(allBytes()));
-    ASSERT_TRUE(printer.send("second piece\r\n"));
+    ASSERT_EQ(printer.send(allBytes(), 0), Job::Done);
+    ASSERT_EQ(printer.send("second piece\r\n", 0), Job::Done);
     EXPECT_EQ(printer.finish(0), Job::Done);
-    ASSERT_TRUE(printer.send("next print\r\n"));
+    ASSERT_EQ(printer.send("next print\r\n", 0), Job::Done);
     EXPECT_EQ(printer.finish(0), Job::Done);
     EXPECT_EQ(contents(out), "before\r\n" + allBytes() + "second piece\r\nnext print\r\n");
 
     const fs::path fresh = dir.path() / "fresh.prn";
     HostPrinter second({PrinterDestination::Kind::File, fresh.string()}, "");
-    ASSERT_TRUE(second.send("x"));
+    ASSERT_EQ(second.send("x", 0), Job::Done);
     EXPECT_EQ(second.finish(0), Job::Done);
     EXPECT_EQ(contents(fresh), "x") << "a missing file is made";
 }
@@ -83,22 +83,22 @@ TEST(HostPrinter, FileGetsEveryPrintAppendedByteForByte) {
 TEST(HostPrinter, FileThatCannotTakeTheOutputIsNotReady) {
     scripted::TempDir dir;
     HostPrinter missingDir({PrinterDestination::Kind::File, (dir.path() / "no/out").string()}, "");
-    EXPECT_FALSE(missingDir.send("x"));
-    EXPECT_FALSE(missingDir.send("x")) << "still not ready on the retry";
+    EXPECT_EQ(missingDir.send("x", 0), Job::Failed);
+    EXPECT_EQ(missingDir.send("x", 0), Job::Failed) << "still not ready on the retry";
     HostPrinter full({PrinterDestination::Kind::File, "/dev/full"}, "");
-    EXPECT_FALSE(full.send("x"));
+    EXPECT_EQ(full.send("x", 0), Job::Failed);
 
     // A FIFO nobody reads fails at once instead of holding the program; one whose reader went
     // away fails the write instead of ending the program.
     const fs::path fifo = dir.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     HostPrinter unread({PrinterDestination::Kind::File, fifo.string()}, "");
-    EXPECT_FALSE(unread.send("x"));
+    EXPECT_EQ(unread.send("x", 0), Job::Failed);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_TRUE(unread.send("x"));
+    EXPECT_EQ(unread.send("x", 0), Job::Done);
     ::close(reader);
-    EXPECT_FALSE(unread.send("y"));
+    EXPECT_EQ(unread.send("y", 0), Job::Failed);
     // The signal of that write is not left waiting either: one pending would end the program as a
     // SIGPIPE sent from outside does.
     sigset_t pending;
@@ -112,17 +112,17 @@ TEST(HostPrinter, DeviceThatStopsTakingOutputIsNotReadyAndGoesOnWhereItStopped) 
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    HostPrinter printer({PrinterDestination::Kind::File, fifo.string()}, "", 0);
+    HostPrinter printer({PrinterDestination::Kind::File, fifo.string()}, "", -1, 0);
     std::string piece(1 << 20, 'p');  // more than the FIFO holds
     for (std::size_t i = 0; i < piece.size(); i += 1000)
         piece[i] = static_cast<char>('a' + i / 1000 % 26);
-    EXPECT_FALSE(printer.send(piece)) << "the FIFO is full and nobody reads";
+    EXPECT_EQ(printer.send(piece, 0), Job::Failed) << "the FIFO is full and nobody reads";
     std::string got;
     char buffer[65536];
     for (int round = 0; round < 1000 && got.size() < piece.size(); ++round) {
         for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
             got.append(buffer, static_cast<std::size_t>(n));
-        if (printer.send(piece)) break;
+        if (printer.send(piece, 0) == Job::Done) break;
     }
     for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
         got.append(buffer, static_cast<std::size_t>(n));
@@ -131,15 +131,54 @@ TEST(HostPrinter, DeviceThatStopsTakingOutputIsNotReadyAndGoesOnWhereItStopped) 
     ::close(reader);
 }
 
+// A wait on a device that takes its time is no failure: it ends when the time given is up or a
+// signal comes (the wake descriptor readable), and the piece goes on from where it stopped. A job
+// on its way is waited for the same way.
+TEST(HostPrinter, WaitsOnThePrinterEndWhenASignalComes) {
+    scripted::TempDir dir;
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    int wake[2];
+    ASSERT_EQ(::pipe(wake), 0);
+    ASSERT_EQ(::write(wake[1], "s", 1), 1);
+    // Every wait below would last ten minutes if the signal did not end it.
+    HostPrinter printer({PrinterDestination::Kind::File, fifo.string()}, "", wake[0], 600'000);
+    const std::string piece(1 << 20, 'p');  // more than the FIFO holds
+    EXPECT_EQ(printer.send(piece, 600'000), Job::Sending);
+    EXPECT_EQ(printer.send(piece, 600'000), Job::Sending) << "the wait goes on, not the failure";
+    std::string got;
+    char buffer[65536];
+    for (int round = 0; round < 1000 && got.size() < piece.size(); ++round) {
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
+        if (printer.send(piece, 0) == Job::Done) break;
+    }
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_TRUE(got == piece) << "every byte once, in order";
+    EXPECT_EQ(printer.finish(0), Job::Done);
+
+    HostPrinter job(command("exec sleep 600"), "", wake[0]);
+    ASSERT_EQ(job.send("x", 0), Job::Done);
+    EXPECT_EQ(job.finish(600'000), Job::Sending);
+    job.cancel();
+    ::close(reader);
+    ::close(wake[0]);
+    ::close(wake[1]);
+}
+
 TEST(HostPrinter, CommandTakesEachPrintAsOneJobOnItsInput) {
     scripted::TempDir dir;
     const fs::path out = dir.path() / "jobs";
     HostPrinter printer(command("cat >> '" + out.string() + "'; echo noise; echo more >&2"), "");
-    ASSERT_TRUE(printer.send(allBytes()));
-    ASSERT_TRUE(printer.send("$(touch '" + (dir.path() / "ran").string() + "') `id` ;&|'\r\n"));
+    ASSERT_EQ(printer.send(allBytes(), 0), Job::Done);
+    ASSERT_EQ(printer.send("$(touch '" + (dir.path() / "ran").string() + "') `id` ;&|'\r\n", 0),
+              Job::Done);
     EXPECT_FALSE(fs::exists(out)) << "the job goes out whole at its end";
     EXPECT_EQ(finished(printer), Job::Done);
-    ASSERT_TRUE(printer.send("second job\r\n"));
+    ASSERT_EQ(printer.send("second job\r\n", 0), Job::Done);
     EXPECT_EQ(finished(printer), Job::Done);
     EXPECT_EQ(contents(out), allBytes() + "$(touch '" + (dir.path() / "ran").string() +
                                  "') `id` ;&|'\r\nsecond job\r\n");
@@ -155,8 +194,8 @@ TEST(HostPrinter, FailedJobIsSentAgainWhole) {
         command("if [ -e '" + tried.string() + "' ]; then cat > '" + out.string() +
                 "'; else head -c 3 >/dev/null; touch '" + tried.string() + "'; exit 3; fi"),
         "");
-    ASSERT_TRUE(printer.send("first line\r\n"));
-    ASSERT_TRUE(printer.send("second line\r\n"));
+    ASSERT_EQ(printer.send("first line\r\n", 0), Job::Done);
+    ASSERT_EQ(printer.send("second line\r\n", 0), Job::Done);
     EXPECT_EQ(finished(printer), Job::Failed);
     EXPECT_EQ(finished(printer), Job::Done);
     EXPECT_EQ(contents(out), "first line\r\nsecond line\r\n");
@@ -175,7 +214,7 @@ TEST(HostPrinter, SpoolerIsLpFoundOnThePathAndGetsTitledUtf8Text) {
     {
         HostPrinter printer({}, bin.string() + ":" + (dir.path() / "none").string());
         printer.begin("C:\\X.BIN");
-        EXPECT_FALSE(printer.send("x")) << "no lp: never ready";
+        EXPECT_EQ(printer.send("x", 0), Job::Failed) << "no lp: never ready";
     }
     // The stand-in lp keeps its arguments, one a line, and its standard input.
     const fs::path out = dir.path() / "out";
@@ -186,7 +225,7 @@ TEST(HostPrinter, SpoolerIsLpFoundOnThePathAndGetsTitledUtf8Text) {
     const fs::path ran = dir.path() / "ran";
     const std::string title = "C:\\$(touch " + ran.string() + ")&'`id`.X";
     printer.begin(title);
-    ASSERT_TRUE(printer.send(allBytes()));
+    ASSERT_EQ(printer.send(allBytes(), 0), Job::Done);
     EXPECT_EQ(finished(printer), Job::Done);
     const std::string bytes = allBytes();
     EXPECT_EQ(contents(out), bytes.substr(0, bytes.size() - 129) + std::string(spoolerHighCodes));
@@ -194,7 +233,7 @@ TEST(HostPrinter, SpoolerIsLpFoundOnThePathAndGetsTitledUtf8Text) {
     EXPECT_FALSE(fs::exists(ran)) << "no shell reads the title";
 
     printer.begin("");
-    ASSERT_TRUE(printer.send("plain\r\n"));
+    ASSERT_EQ(printer.send("plain\r\n", 0), Job::Done);
     EXPECT_EQ(finished(printer), Job::Done);
     EXPECT_EQ(contents(out), "plain\r\n");
     EXPECT_EQ(contents(args), "") << "no title, no arguments";
@@ -217,23 +256,23 @@ TEST(HostPrinter, LpIsLookedForOnPathOrElseOnTheSystemsOwnPath) {
 
 TEST(HostPrinter, JobThatDoesNotEndCanBeGivenUp) {
     HostPrinter printer(command("exec sleep 600"), "");
-    ASSERT_TRUE(printer.send("x"));
+    ASSERT_EQ(printer.send("x", 0), Job::Done);
     EXPECT_EQ(printer.finish(0), Job::Sending);
     printer.cancel();  // would wait for ten minutes if the job were not stopped
-    ASSERT_TRUE(printer.send("y"));
+    ASSERT_EQ(printer.send("y", 0), Job::Done);
     printer.cancel();
     EXPECT_EQ(printer.finish(0), Job::Done) << "nothing left to send";
 }
 
 TEST(HostPrinter, JobCommandThatReadsNothingStillEnds) {
     HostPrinter ok(command("true"), "");
-    ASSERT_TRUE(ok.send(std::string(1 << 20, 'x')));
+    ASSERT_EQ(ok.send(std::string(1 << 20, 'x'), 0), Job::Done);
     EXPECT_EQ(finished(ok), Job::Done);
     HostPrinter failing(command("exit 1"), "");
-    ASSERT_TRUE(failing.send("x"));
+    ASSERT_EQ(failing.send("x", 0), Job::Done);
     EXPECT_EQ(finished(failing), Job::Failed);
     HostPrinter killed(command("kill -9 $$"), "");
-    ASSERT_TRUE(killed.send("x"));
+    ASSERT_EQ(killed.send("x", 0), Job::Done);
     EXPECT_EQ(finished(killed), Job::Failed);
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "platform/HostSignal.h"
 #include "platform/scripted/FaultInjector.h"
 #include "viewer/ViewerFixture.h"
 
@@ -331,6 +333,73 @@ TEST(Print, PrinterFaultsAreRetriedUntilTheOutputGetsThrough) {
         run.run();
         EXPECT_TRUE(run.host.printer.jobs.empty());
         EXPECT_EQ(run.host.printer.cancels, 1);
+    }
+}
+
+// While the printer takes its time with a page, the keyboard is polled between two waits: a key
+// other than Esc is dropped and the print goes on whole, with no fault window; Esc gives it up.
+TEST(Print, KeysWhileThePrinterTakesItsTimeAreDroppedButEsc) {
+    const std::string bytes = countingBytes(1200);
+    const std::string undisturbed = printOf(bytes, "0", "1199", 'n');
+    for (const bool esc : {false, true}) {
+        ProgramRun run;
+        loadFromCommandLine(run, bytes);
+        run.host.printer.holdSends(1, 3);
+        auto& keys = run.host.keyboard;
+        keys.pressScan(scan::F2);
+        typeField(keys, "0");
+        typeField(keys, "1199");
+        // The rows of the first two pages, then the waits on the second.
+        keys.press('n').press(keycode::Enter).idle(2 * 55);
+        if (esc) {
+            keys.press(keycode::Esc).checkpoint([&] {
+                EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+            });
+        } else {
+            keys.press('x')
+                .checkpoint([&] { EXPECT_NE(run.text(16, 7, 65), notReadyText); })
+                .press(keycode::Enter)
+                .press('q');
+        }
+        keys.idle(200);
+        run.run();
+        if (esc) {
+            EXPECT_TRUE(run.host.printer.jobs.empty());
+            EXPECT_EQ(run.host.printer.cancels, 1);
+        } else {
+            EXPECT_EQ(run.host.printer.jobs, std::vector<std::string>{undisturbed});
+            EXPECT_EQ(run.host.printer.cancels, 0);
+        }
+    }
+}
+
+// The host ending the program during a print gives the job up wherever the print is: between two
+// rows, while the printer takes its time with a page, while the job is on its way. Nothing of the
+// job reaches the printer.
+TEST(Print, EndingSignalGivesTheJobUp) {
+    enum class At { Rows, PageWait, JobWait };
+    for (const At at : {At::Rows, At::PageWait, At::JobWait}) {
+        ProgramRun run;
+        loadFromCommandLine(run, countingBytes(at == At::JobWait ? 100 : 1200));
+        if (at == At::PageWait) run.host.printer.holdSends(0, 2);
+        if (at == At::JobWait) run.host.printer.keepSending(3);
+        auto& keys = run.host.keyboard;
+        keys.pressScan(scan::F2);
+        typeField(keys, "0");
+        typeField(keys, at == At::JobWait ? "99" : "1199");
+        // The polls before the one that finds the signal: 30 rows, one page, the ten rows of the
+        // one short page (no poll after the last).
+        keys.press('n')
+            .press(keycode::Enter)
+            .idle(at == At::Rows       ? 30
+                  : at == At::PageWait ? 55
+                                       : 9)
+            .checkpoint([] { throw HostSignal{SIGTERM}; });
+        EXPECT_THROW(run.run(), HostSignal);
+        EXPECT_TRUE(run.host.printer.jobs.empty()) << static_cast<int>(at);
+        EXPECT_TRUE(run.host.printer.pending.empty()) << static_cast<int>(at);
+        EXPECT_EQ(run.host.printer.cancels, 1) << static_cast<int>(at);
+        EXPECT_EQ(run.host.printer.sends, at == At::Rows ? 0 : 1) << static_cast<int>(at);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -102,9 +103,11 @@ PrinterDestination printerDestination(const std::optional<std::string>& option) 
     return {PrinterDestination::Kind::File, *option};
 }
 
-HostPrinter::HostPrinter(PrinterDestination destination, std::string searchPath, int deviceWaitMs)
+HostPrinter::HostPrinter(PrinterDestination destination, std::string searchPath, int wakeFd,
+                         int deviceWaitMs)
     : destination_(std::move(destination)),
       searchPath_(std::move(searchPath)),
+      wakeFd_(wakeFd),
       deviceWaitMs_(deviceWaitMs) {}
 
 HostPrinter::~HostPrinter() {
@@ -134,13 +137,26 @@ void HostPrinter::begin(std::string_view title) {
     title_ = title;
 }
 
-bool HostPrinter::send(std::string_view output) {
-    if (output_ < 0 && !openOutput()) return false;
+// Sleeps until fd is ready for events, until the time given, or until a signal comes (the wake
+// descriptor readable, or the sleep interrupted: also the terminal's note that a key came).
+HostPrinter::Woken HostPrinter::waitFor(int fd, short events, Clock::time_point until) const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    struct pollfd watched[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready =
+        ::poll(watched, wakeFd_ >= 0 ? 2 : 1,
+               static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    if (ready < 0 || (wakeFd_ >= 0 && watched[1].revents != 0)) return Woken::ByEvent;
+    return ready == 0 ? Woken::ByTime : Woken::Ready;
+}
+
+Printer::Job HostPrinter::send(std::string_view output, int waitMs) {
+    if (output_ < 0 && !openOutput()) return Job::Failed;
     // Made again for a piece sent again, where the write goes on from where it stopped.
     if (destination_.kind == PrinterDestination::Kind::Spooler) {
         makeSpoolerText(output, text_);
         output = text_;
     }
+    const Clock::time_point waitEnds = Clock::now() + std::chrono::milliseconds(waitMs);
     while (sentOfPiece_ < output.size()) {
         const char* const data = output.data() + sentOfPiece_;
         const std::size_t size = output.size() - sentOfPiece_;
@@ -148,15 +164,25 @@ bool HostPrinter::send(std::string_view output) {
                                                     : ::write(output_, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
-            struct pollfd watched = {output_, POLLOUT, 0};
-            if (::poll(&watched, 1, deviceWaitMs_) > 0) continue;
-            return false;
+            const Clock::time_point now = Clock::now();
+            if (!stalledSince_) stalledSince_ = now;
+            const Clock::time_point notReady =
+                *stalledSince_ + std::chrono::milliseconds(deviceWaitMs_);
+            if (now >= notReady) {
+                stalledSince_.reset();
+                return Job::Failed;
+            }
+            if (now >= waitEnds) return Job::Sending;
+            if (waitFor(output_, POLLOUT, std::min(notReady, waitEnds)) == Woken::ByEvent)
+                return Job::Sending;
+            continue;
         }
-        if (written <= 0) return false;
+        if (written <= 0) return Job::Failed;
         sentOfPiece_ += static_cast<std::size_t>(written);
+        stalledSince_.reset();
     }
     sentOfPiece_ = 0;
-    return true;
+    return Job::Done;
 }
 
 bool HostPrinter::startJob() {
@@ -209,8 +235,9 @@ bool HostPrinter::startJob() {
 Printer::Job HostPrinter::waitForJob(int waitMs) {
     int status = 0;
     if (jobExit_ >= 0) {
-        struct pollfd watched = {jobExit_, POLLIN, 0};
-        if (::poll(&watched, 1, waitMs) <= 0) return Job::Sending;
+        if (waitFor(jobExit_, POLLIN, Clock::now() + std::chrono::milliseconds(waitMs)) !=
+            Woken::Ready)
+            return Job::Sending;
         while (::waitpid(job_, &status, 0) < 0 && errno == EINTR) {
         }
     } else {
@@ -257,6 +284,7 @@ void HostPrinter::closeOutput() {
     if (output_ >= 0) ::close(output_);
     output_ = -1;
     sentOfPiece_ = 0;
+    stalledSince_.reset();
 }
 
 }  // namespace zephyra
