@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <ranges>
 #include <sstream>
 
 #include "platform/scripted/ScriptedPlatform.h"
@@ -239,19 +240,41 @@ TEST(HostPrinter, SpoolerIsLpFoundOnThePathAndGetsTitledUtf8Text) {
     EXPECT_EQ(contents(args), "") << "no title, no arguments";
 }
 
-TEST(HostPrinter, LpIsLookedForOnPathOrElseOnTheSystemsOwnPath) {
-    EXPECT_EQ(programSearchPath("/opt/bin:/usr/bin"), "/opt/bin:/usr/bin");
-    // Without PATH, a program called lp in whatever directory the program runs in is not run.
-    const std::string fallback = programSearchPath(nullptr);
-    ASSERT_FALSE(fallback.empty());
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t colon = fallback.find(':', from);
-        const std::string dir = fallback.substr(from, colon - from);
-        EXPECT_TRUE(dir.starts_with("/")) << "\"" << dir << "\" in " << fallback;
-        if (colon == std::string::npos) break;
-        from = colon + 1;
+// lp is looked for in the absolute directories of PATH only: an empty or a relative entry would be
+// the current directory, where anybody may have put an lp. With none left, the system's own path,
+// which holds no such entry either.
+TEST(HostPrinter, LpIsNeverLookedForInTheCurrentDirectory) {
+    const std::string system = programSearchPath(nullptr);
+    ASSERT_FALSE(system.empty());
+    for (const auto dir : std::views::split(std::string_view(system), ':'))
+        EXPECT_TRUE(std::string_view(dir.begin(), dir.end()).starts_with("/")) << system;
+    const struct {
+        const char* path;
+        std::string searched;
+    } cases[] = {
+        {"/opt/bin:/usr/bin", "/opt/bin:/usr/bin"},
+        {"/opt/bin::/usr/bin:", "/opt/bin:/usr/bin"},
+        {"bin:/usr/bin:./x", "/usr/bin"},
+        {"", system},
+        {":", system},
+        {".", system},
+        {"bin:./x::..", system},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(programSearchPath(c.path), c.searched) << "PATH=\"" << c.path << "\"";
+
+    // Even told to look there, the printer does not run an lp of the current directory.
+    scripted::TempDir dir;
+    const fs::path ran = dir.path() / "ran";
+    writeScript(dir.path() / "lp", "touch '" + ran.string() + "'");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const char* path : {"", ":", ".", "./", "lp-dir:."}) {
+        HostPrinter printer({}, path);
+        EXPECT_EQ(printer.send("x", 0), Job::Failed) << "PATH=\"" << path << "\"";
     }
+    fs::current_path(before);
+    EXPECT_FALSE(fs::exists(ran));
 }
 
 TEST(HostPrinter, JobThatDoesNotEndCanBeGivenUp) {

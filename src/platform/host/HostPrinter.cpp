@@ -23,21 +23,30 @@ namespace zephyra {
 
 namespace {
 
-// The first executable file called name in the directories of a PATH-like list.
-std::string findProgram(std::string_view name, std::string_view searchPath) {
+// The directories of a PATH-like list that name a place of their own: an empty or a relative
+// entry would look in whatever directory the program runs in, where anybody may have put an lp.
+std::vector<std::string_view> absoluteDirectories(std::string_view searchPath) {
+    std::vector<std::string_view> dirs;
     std::size_t from = 0;
     for (;;) {
         const std::size_t colon = searchPath.find(':', from);
-        std::string dir(searchPath.substr(from, colon - from));
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + std::string(name);
+        const std::string_view dir = searchPath.substr(from, colon - from);
+        if (dir.starts_with('/')) dirs.push_back(dir);
+        if (colon == std::string_view::npos) return dirs;
+        from = colon + 1;
+    }
+}
+
+// The first executable file called name in those directories.
+std::string findProgram(std::string_view name, std::string_view searchPath) {
+    for (const std::string_view dir : absoluteDirectories(searchPath)) {
+        const std::string candidate = std::string(dir) + "/" + std::string(name);
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
-        if (colon == std::string_view::npos) return {};
-        from = colon + 1;
     }
+    return {};
 }
 
 // A file of nobody's name, gone with its last descriptor.
@@ -89,7 +98,10 @@ void makeSpoolerText(std::string_view output, std::string& text) {
 }  // namespace
 
 std::string programSearchPath(const char* pathVariable) {
-    if (pathVariable != nullptr) return pathVariable;
+    std::string kept;
+    for (const std::string_view dir : absoluteDirectories(pathVariable ? pathVariable : ""))
+        kept.append(kept.empty() ? "" : ":").append(dir);
+    if (!kept.empty()) return kept;
     std::string path(::confstr(_CS_PATH, nullptr, 0), '\0');
     if (path.empty()) return "/bin:/usr/bin";
     ::confstr(_CS_PATH, path.data(), path.size());

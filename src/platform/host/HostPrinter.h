@@ -26,8 +26,9 @@ struct PrinterDestination {
 // The destination that --printer gives: "|COMMAND" or a file; the spooler without it.
 PrinterDestination printerDestination(const std::optional<std::string>& option);
 
-// Where lp is looked for: the PATH given (pathVariable, null when it is not set), else the
-// system's own search path, which never holds the current directory.
+// Where lp is looked for: the directories of the PATH given (pathVariable, null when it is not
+// set) that begin with /, never an empty or a relative entry, which would be the current
+// directory; the system's own search path when none is left.
 std::string programSearchPath(const char* pathVariable);
 
 // The printer on the host. A file takes each piece as it is sent. A job is gathered in a
@@ -41,7 +42,7 @@ std::string programSearchPath(const char* pathVariable);
 // screen shows for it, titled with the job's title (lp -t).
 class HostPrinter final : public Printer {
   public:
-    // searchPath: where to look for lp, as in PATH. wakeFd, when not
+    // searchPath: where to look for lp, as in PATH (its relative entries skipped). wakeFd, when not
     // -1, becomes readable when a signal arrives (the signal pipe): every wait on the printer ends
     // then, as it does when a signal interrupts it, so that the keyboard sees the signal at once. A
     // device or FIFO that takes nothing more for deviceWaitMs is not ready.
