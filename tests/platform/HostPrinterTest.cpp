@@ -186,6 +186,38 @@ TEST(HostPrinter, CommandTakesEachPrintAsOneJobOnItsInput) {
     EXPECT_FALSE(fs::exists(dir.path() / "ran")) << "output is data, never a command";
 }
 
+// A TMPDIR where no file can be made does not keep jobs from the printer: they are gathered in the
+// system's temporary directory instead.
+TEST(HostPrinter, JobsAreGatheredElsewhereWhenTmpdirHoldsNoFile) {
+    scripted::TempDir dir;
+    const fs::path out = dir.path() / "out";
+    const fs::path plainFile = dir.path() / "file";
+    std::ofstream(plainFile) << "x";
+    const fs::path readOnly = dir.path() / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const char* const before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    const std::string tmpdirs[] = {(dir.path() / "missing").string(), plainFile.string(), "",
+                                   "relative/none", readOnly.string()};
+    for (const std::string& tmpdir : tmpdirs) {
+        // A read-only directory holds no new file for a user who is not root.
+        if (tmpdir == readOnly.string() && ::geteuid() == 0) continue;
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        HostPrinter printer(command("cat > '" + out.string() + "'"), "");
+        EXPECT_EQ(printer.send("job\r\n", 0), Job::Done) << "TMPDIR=" << tmpdir;
+        EXPECT_EQ(finished(printer), Job::Done) << "TMPDIR=" << tmpdir;
+        EXPECT_EQ(contents(out), "job\r\n") << "TMPDIR=" << tmpdir;
+        fs::remove(out);
+    }
+    if (before) {
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
+}
+
 TEST(HostPrinter, FailedJobIsSentAgainWhole) {
     scripted::TempDir dir;
     const fs::path out = dir.path() / "out";

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -49,16 +50,25 @@ std::string findProgram(std::string_view name, std::string_view searchPath) {
     return {};
 }
 
-// A file of nobody's name, gone with its last descriptor.
-int anonymousFile() {
-    const char* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+// A file of nobody's name in dir, gone with its last descriptor; -1 when none can be made there.
+int anonymousFileIn(const char* dir) {
     const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     std::string pattern = std::string(dir) + "/zephyra-print-XXXXXX";
     const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (named >= 0) ::unlink(pattern.c_str());
     return named;
+}
+
+// In TMPDIR; in the system's temporary directory when TMPDIR is not set, or names no directory
+// where a file can be made (missing, a file, not writable).
+int anonymousFile() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    for (const char* dir : {tmpdir, "/tmp", P_tmpdir}) {
+        if (dir == nullptr || *dir == '\0') continue;
+        if (const int fd = anonymousFileIn(dir); fd >= 0) return fd;
+    }
+    return -1;
 }
 
 // A pipe or FIFO whose reader went away fails the write with EPIPE instead of ending the program:
