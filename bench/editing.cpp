@@ -100,11 +100,6 @@ class CountingFiles final : public FileSystem {
         ++counts.reads;
         return inner_.read(file, buffer);
     }
-    FileResult<std::size_t> readAt(FileHandle file, std::uint64_t offset,
-                                   std::span<std::uint8_t> buffer) override {
-        ++counts.reads;
-        return inner_.readAt(file, offset, buffer);
-    }
     FileError write(FileHandle file, std::span<const std::uint8_t> bytes) override {
         ++counts.writes;
         counts.bytesWritten += bytes.size();

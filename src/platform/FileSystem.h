@@ -106,12 +106,15 @@ class FileSystem {
     virtual FileError allowWriting(FileHandle file) = 0;
     virtual FileResult<std::uint64_t> length(FileHandle file) = 0;
     virtual FileError seek(FileHandle file, std::uint64_t offset) = 0;
-    // Fewer bytes than asked only at the end of the file. A read that fails part way reports how
-    // many bytes it read before the error.
+    // Fewer bytes than asked only at the end of the file.
     virtual FileResult<std::size_t> read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
-    // The same from offset on, leaving the position of read and write as it was.
+    // A read from offset, as a seek and a read together; where the file's position is left is
+    // not said.
     virtual FileResult<std::size_t> readAt(FileHandle file, std::uint64_t offset,
-                                           std::span<std::uint8_t> buffer) = 0;
+                                           std::span<std::uint8_t> buffer) {
+        if (const FileError error = seek(file, offset); error != FileError::None) return {0, error};
+        return read(file, buffer);
+    }
     // Writing fewer bytes than given counts as DiskFull.
     virtual FileError write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
     // Puts what was written to the file on the disk, and the file's directory entry with it, so

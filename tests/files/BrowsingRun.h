@@ -118,9 +118,6 @@ class ListingFiles final : public FileSystem {
     FileResult<std::uint64_t> length(FileHandle) override { return {}; }
     FileError seek(FileHandle, std::uint64_t) override { return FileError::None; }
     FileResult<std::size_t> read(FileHandle, std::span<std::uint8_t>) override { return {}; }
-    FileResult<std::size_t> readAt(FileHandle, std::uint64_t, std::span<std::uint8_t>) override {
-        return {};
-    }
     FileError write(FileHandle, std::span<const std::uint8_t>) override { return FileError::None; }
     FileError flush(FileHandle) override { return FileError::None; }
     void close(FileHandle) override {}

@@ -102,41 +102,6 @@ TEST_F(HostFiles, LengthKeepsThePositionAndReadsAreShortOnlyAtTheEnd) {
     files->close(two);
 }
 
-// A positioned read takes the bytes from its offset, fewer only at the end, and leaves the
-// position of the reads that follow as it was; a bad spot fails the reads that ask for it after
-// the bytes before it.
-TEST_F(HostFiles, PositionedReadsKeepThePositionAndStopAtABadSpot) {
-    make("ONE.BIN", "0123456789");
-    const FileHandle one = files->open("C:\\ONE.BIN", OpenMode::Read).value;
-    ASSERT_EQ(files->seek(one, 2), FileError::None);
-    std::array<std::uint8_t, 4> four{};
-    const auto text = [&](std::size_t count) {
-        return std::string(four.begin(), four.begin() + static_cast<std::ptrdiff_t>(count));
-    };
-    FileResult<std::size_t> got = files->readAt(one, 5, four);
-    EXPECT_TRUE(got.ok());
-    EXPECT_EQ(text(got.value), "5678");
-    got = files->readAt(one, 8, four);
-    EXPECT_TRUE(got.ok());
-    EXPECT_EQ(text(got.value), "89");
-    EXPECT_EQ(files->readAt(one, 12, four).value, 0u);
-    EXPECT_EQ(readAll(*files, one), "23456789");
-
-    files->faults().badSpot(6, FileError::NotReady);
-    for (int i = 0; i < 2; ++i) {
-        got = files->readAt(one, 4, four);
-        EXPECT_EQ(got.error, FileError::NotReady);
-        EXPECT_EQ(text(got.value), "45");
-    }
-    EXPECT_TRUE(files->readAt(one, 7, four).ok()) << "past the spot";
-    EXPECT_TRUE(files->readAt(one, 2, four).ok()) << "before it";
-    files->faults().clear();
-    EXPECT_TRUE(files->readAt(one, 4, four).ok());
-    files->faults().fail(FileOp::Read, FileError::AccessError);
-    EXPECT_EQ(files->readAt(one, 0, four).error, FileError::AccessError);
-    files->close(one);
-}
-
 TEST_F(HostFiles, HandlesStillOpenAreClosedWithTheFileSystem) {
     make("A.BIN");
     const std::size_t before = openDescriptors();
@@ -359,6 +324,30 @@ TEST_F(HostFiles, AShortWriteWritesItsPartAndReportsDiskFull) {
     EXPECT_EQ(files->write(file, bytes("XY")), FileError::None);
     files->close(file);
     EXPECT_EQ(contents("OUT.BIN"), "abcXY");
+}
+
+// A bad spot fails every positioned read that asks for its byte, after the bytes before it, as a
+// damaged disk does; a read that stops short of it, or starts after it, goes through.
+TEST_F(HostFiles, ABadSpotFailsThePositionedReadsThatReachIt) {
+    make("ONE.BIN", "0123456789");
+    const FileHandle one = files->open("C:\\ONE.BIN", OpenMode::Read).value;
+    std::array<std::uint8_t, 4> four{};
+    const auto readAt = [&](std::uint64_t offset) {
+        const FileResult<std::size_t> got = files->readAt(one, offset, four);
+        const std::string bytes(four.begin(),
+                                four.begin() + static_cast<std::ptrdiff_t>(got.value));
+        return got.ok() ? bytes : bytes + " failed";
+    };
+    files->faults().badSpot(6, FileError::NotReady);
+    EXPECT_EQ(readAt(4), "45 failed");
+    EXPECT_EQ(readAt(6), " failed");
+    EXPECT_EQ(readAt(4), "45 failed") << "every time";
+    EXPECT_EQ(readAt(2), "2345");
+    EXPECT_EQ(readAt(7), "789");
+    EXPECT_EQ(files->faults().taken(FileOp::Read), 3);
+    files->faults().clear();
+    EXPECT_EQ(readAt(4), "4567");
+    files->close(one);
 }
 
 // Every name that reaches one host file gives its identity: an alias, a second drive, a symbolic

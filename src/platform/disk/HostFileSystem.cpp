@@ -326,23 +326,6 @@ FindStatus searchStatus(const Resolved& r) {
     return unreadableStatus<FindStatus>(r.error);
 }
 
-// Reads until the buffer is full or the file ends; readSome(into, size, done) is one system call,
-// with done bytes read before it. A failure keeps the count of the bytes read before it.
-template <class ReadSome>
-FileResult<std::size_t> readFully(std::span<std::uint8_t> buffer, ReadSome readSome) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t n = readSome(buffer.data() + done, buffer.size() - done, done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return {done, kindOf(errno, Access::Reading)};
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return {done, FileError::None};
-}
-
 }  // namespace
 
 // One directory read by find first and continued by find next: the names are read and sorted at
@@ -665,20 +648,38 @@ FileError HostFileSystem::seek(FileHandle file, std::uint64_t offset) {
 FileResult<std::size_t> HostFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return {0, FileError::NotReady};
-    return readFully(buffer, [f](std::uint8_t* into, std::size_t size, std::size_t) {
-        return ::read(f->fd, into, size);
-    });
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(f->fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {done, kindOf(errno, Access::Reading)};
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return {done, FileError::None};
 }
 
+// One system call where the other way takes two, and the file's position stays.
 FileResult<std::size_t> HostFileSystem::readAt(FileHandle file, std::uint64_t offset,
                                                std::span<std::uint8_t> buffer) {
     const OpenFile* f = openFile(file);
     if (f == nullptr) return {0, FileError::NotReady};
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - buffer.size())
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return {0, FileError::AccessError};
-    return readFully(buffer, [f, offset](std::uint8_t* into, std::size_t size, std::size_t done) {
-        return ::pread(f->fd, into, size, static_cast<off_t>(offset + done));
-    });
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::pread(f->fd, buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {done, kindOf(errno, Access::Reading)};
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return {done, FileError::None};
 }
 
 FileError HostFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {

@@ -178,7 +178,8 @@ Printer::Job HostPrinter::send(std::string_view output, int waitMs) {
         makeSpoolerText(output, text_);
         output = text_;
     }
-    const Clock::time_point waitEnds = Clock::now() + std::chrono::milliseconds(waitMs);
+    // Set at the first wait, so that a piece taken at once costs no look at the clock.
+    std::optional<Clock::time_point> waitEnds;
     while (sentOfPiece_ < output.size()) {
         const char* const data = output.data() + sentOfPiece_;
         const std::size_t size = output.size() - sentOfPiece_;
@@ -187,6 +188,7 @@ Printer::Job HostPrinter::send(std::string_view output, int waitMs) {
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
             const Clock::time_point now = Clock::now();
+            if (!waitEnds) waitEnds = now + std::chrono::milliseconds(waitMs);
             if (!stalledSince_) stalledSince_ = now;
             const Clock::time_point notReady =
                 *stalledSince_ + std::chrono::milliseconds(deviceWaitMs_);
@@ -194,8 +196,8 @@ Printer::Job HostPrinter::send(std::string_view output, int waitMs) {
                 stalledSince_.reset();
                 return Job::Failed;
             }
-            if (now >= waitEnds) return Job::Sending;
-            if (waitFor(output_, POLLOUT, std::min(notReady, waitEnds)) == Woken::ByEvent)
+            if (now >= *waitEnds) return Job::Sending;
+            if (waitFor(output_, POLLOUT, std::min(notReady, *waitEnds)) == Woken::ByEvent)
                 return Job::Sending;
             continue;
         }

@@ -178,8 +178,10 @@ FileResult<std::size_t> FaultInjectingFileSystem::read(FileHandle file,
     return inner_->read(file, buffer);
 }
 
+// A positioned read fails where either of its two halves would.
 FileResult<std::size_t> FaultInjectingFileSystem::readAt(FileHandle file, std::uint64_t offset,
                                                          std::span<std::uint8_t> buffer) {
+    if (auto fault = take(FileOp::Seek, file)) return {0, *fault};
     if (auto fault = take(FileOp::Read, file)) return {0, *fault};
     const auto found = files_.find(file);
     if (found == files_.end()) return inner_->readAt(file, offset, buffer);

@@ -13,6 +13,8 @@ namespace {
 
 // A signal handler can reach nothing but globals: this is where it leaves the signal number.
 volatile std::sig_atomic_t signalPipeWriteEnd = -1;
+// Set by the handlers when input or a signal arrived, cleared by the keyboard before it looks.
+volatile std::sig_atomic_t hostEventPending = 1;
 // Set by the signal handler once its byte is in the pipe, cleared before the pipe is read: the pipe
 // is read only when it holds something.
 volatile std::sig_atomic_t signalWritten = 1;
@@ -34,7 +36,7 @@ std::vector<int> watchedSignals() {
 
 extern "C" void noteSignal(int signalNumber) {
     const int savedErrno = errno;
-    signalPipeEvent = 1;
+    hostEventPending = 1;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipeWriteEnd, &byte, 1);
     signalWritten = 1;
@@ -42,7 +44,7 @@ extern "C" void noteSignal(int signalNumber) {
 }
 
 extern "C" void noteInput(int) {
-    signalPipeEvent = 1;
+    hostEventPending = 1;
 }
 
 }  // namespace
@@ -107,7 +109,15 @@ void SignalPipe::announceInput() {
     inputFlags_ = ::fcntl(STDIN_FILENO, F_GETFL);
     inputAnnounced_ = inputFlags_ >= 0 && ::fcntl(STDIN_FILENO, F_SETOWN, ::getpid()) == 0 &&
                       ::fcntl(STDIN_FILENO, F_SETFL, inputFlags_ | O_ASYNC) == 0;
-    signalPipeEvent = 1;
+    hostEventPending = 1;
+}
+
+bool SignalPipe::takeEvents() {
+    if (!inputAnnounced_) return true;
+    // Cleared only when set: what arrives after the look is left for the next one.
+    if (hostEventPending == 0) return false;
+    hostEventPending = 0;
+    return true;
 }
 
 }  // namespace zephyra

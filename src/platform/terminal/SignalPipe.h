@@ -6,10 +6,6 @@
 
 namespace zephyra {
 
-// Set by the signal handlers when input or a signal arrived, cleared by the keyboard before it
-// looks. Seen from here, so that a poll with nothing come costs no call.
-inline volatile std::sig_atomic_t signalPipeEvent = 1;
-
 // The signals that reach the program while it runs: SIGTERM, SIGHUP, SIGINT and every other one
 // that would end it ask it to end, SIGWINCH says the terminal changed its size, SIGIO that input
 // arrived. The handlers only write the signal number into a pipe, which the keyboard wait watches,
@@ -32,14 +28,8 @@ class SignalPipe {
     // poll between two pieces of work can tell that nothing came without asking the system.
     void announceInput();
     // Whether input or a signal may have arrived since the last call (always, when the terminal
-    // does not announce its input). Cleared only when set: what arrives after the look is left
-    // for the next one.
-    bool takeEvents() {
-        if (!inputAnnounced_) return true;
-        if (signalPipeEvent == 0) return false;
-        signalPipeEvent = 0;
-        return true;
-    }
+    // does not announce its input).
+    bool takeEvents();
 
   private:
     int fds_[2] = {-1, -1};
