@@ -48,6 +48,23 @@ std::string allBytes() {
     return bytes;
 }
 
+// What a FIFO's reader gets while the piece is sent again and again, each time after the reader
+// took what the FIFO held, until the printer has taken all of it.
+std::string readWhileSending(HostPrinter& printer, int reader, const std::string& piece) {
+    std::string got;
+    char buffer[65536];
+    const auto readAll = [&] {
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
+    };
+    for (int round = 0; round < 1000 && got.size() < piece.size(); ++round) {
+        readAll();
+        if (printer.send(piece, 0) == Job::Done) break;
+    }
+    readAll();
+    return got;
+}
+
 PrinterDestination command(const std::string& text) {
     return {PrinterDestination::Kind::Command, text};
 }
@@ -118,17 +135,7 @@ TEST(HostPrinter, DeviceThatStopsTakingOutputIsNotReadyAndGoesOnWhereItStopped) 
     for (std::size_t i = 0; i < piece.size(); i += 1000)
         piece[i] = static_cast<char>('a' + i / 1000 % 26);
     EXPECT_EQ(printer.send(piece, 0), Job::Failed) << "the FIFO is full and nobody reads";
-    std::string got;
-    char buffer[65536];
-    for (int round = 0; round < 1000 && got.size() < piece.size(); ++round) {
-        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-            got.append(buffer, static_cast<std::size_t>(n));
-        if (printer.send(piece, 0) == Job::Done) break;
-    }
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-        got.append(buffer, static_cast<std::size_t>(n));
-    EXPECT_EQ(got.size(), piece.size());
-    EXPECT_TRUE(got == piece) << "every byte once, in order";
+    EXPECT_TRUE(readWhileSending(printer, reader, piece) == piece) << "every byte once, in order";
     ::close(reader);
 }
 
@@ -149,16 +156,7 @@ TEST(HostPrinter, WaitsOnThePrinterEndWhenASignalComes) {
     const std::string piece(1 << 20, 'p');  // more than the FIFO holds
     EXPECT_EQ(printer.send(piece, 600'000), Job::Sending);
     EXPECT_EQ(printer.send(piece, 600'000), Job::Sending) << "the wait goes on, not the failure";
-    std::string got;
-    char buffer[65536];
-    for (int round = 0; round < 1000 && got.size() < piece.size(); ++round) {
-        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-            got.append(buffer, static_cast<std::size_t>(n));
-        if (printer.send(piece, 0) == Job::Done) break;
-    }
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-        got.append(buffer, static_cast<std::size_t>(n));
-    EXPECT_TRUE(got == piece) << "every byte once, in order";
+    EXPECT_TRUE(readWhileSending(printer, reader, piece) == piece) << "every byte once, in order";
     EXPECT_EQ(printer.finish(0), Job::Done);
 
     HostPrinter job(command("exec sleep 600"), "", wake[0]);

@@ -34,14 +34,20 @@ void typeField(scripted::ScriptedKeyboard& keys, std::string_view digits) {
 }
 
 // The whole dialogue from the viewer: F2, the range, the answer to the characters question,
-// Enter at the printer prompt; then polls enough for the rows between which the keyboard is
-// looked at (what is left over is taken by the viewer's wait).
-void printKeys(ProgramRun& run, std::string_view start, std::string_view end, char answer) {
+// Enter at the printer prompt.
+scripted::ScriptedKeyboard& startPrint(ProgramRun& run, std::string_view start,
+                                       std::string_view end, char answer) {
     auto& keys = run.host.keyboard;
     keys.pressScan(scan::F2);
     typeField(keys, start);
     typeField(keys, end);
-    keys.press(static_cast<std::uint8_t>(answer)).press(keycode::Enter).idle(5000);
+    return keys.press(static_cast<std::uint8_t>(answer)).press(keycode::Enter);
+}
+
+// The same, then polls enough for the rows between which the keyboard is looked at (what is left
+// over is taken by the viewer's wait).
+void printKeys(ProgramRun& run, std::string_view start, std::string_view end, char answer) {
+    startPrint(run, start, end, answer).idle(5000);
 }
 
 std::string printOf(std::string_view content, std::string_view start, std::string_view end,
@@ -345,12 +351,8 @@ TEST(Print, KeysWhileThePrinterTakesItsTimeAreDroppedButEsc) {
         ProgramRun run;
         loadFromCommandLine(run, bytes);
         run.host.printer.holdSends(1, 3);
-        auto& keys = run.host.keyboard;
-        keys.pressScan(scan::F2);
-        typeField(keys, "0");
-        typeField(keys, "1199");
         // The rows of the first two pages, then the waits on the second.
-        keys.press('n').press(keycode::Enter).idle(2 * 55);
+        auto& keys = startPrint(run, "0", "1199", 'n').idle(2 * 55);
         if (esc) {
             keys.press(keycode::Esc).checkpoint([&] {
                 EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
@@ -383,14 +385,9 @@ TEST(Print, EndingSignalGivesTheJobUp) {
         loadFromCommandLine(run, countingBytes(at == At::JobWait ? 100 : 1200));
         if (at == At::PageWait) run.host.printer.holdSends(0, 2);
         if (at == At::JobWait) run.host.printer.keepSending(3);
-        auto& keys = run.host.keyboard;
-        keys.pressScan(scan::F2);
-        typeField(keys, "0");
-        typeField(keys, at == At::JobWait ? "99" : "1199");
         // The polls before the one that finds the signal: 30 rows, one page, the ten rows of the
         // one short page (no poll after the last).
-        keys.press('n')
-            .press(keycode::Enter)
+        startPrint(run, "0", at == At::JobWait ? "99" : "1199", 'n')
             .idle(at == At::Rows       ? 30
                   : at == At::PageWait ? 55
                                        : 9)
@@ -464,12 +461,7 @@ TEST(Print, BadSpotFailsThePageThatHoldsIt) {
         ProgramRun run;
         loadFromCommandLine(run, bytes);
         run.host.files().faults().badSpot(c.spot, FileError::NotReady);
-        auto& keys = run.host.keyboard;
-        keys.pressScan(scan::F2);
-        typeField(keys, "0");
-        typeField(keys, "39999");
-        keys.press('n')
-            .press(keycode::Enter)
+        startPrint(run, "0", "39999", 'n')
             .idle(static_cast<int>(c.pagesBefore) * 55)
             .checkpoint([&] {
                 EXPECT_EQ(run.text(12, 7, 60).rfind("  DISK NOT READY", 0), 0u) << c.spot;
@@ -488,12 +480,7 @@ TEST(Print, BadSpotFailsThePageThatHoldsIt) {
         ProgramRun run;
         loadFromCommandLine(run, bytes);
         run.host.files().faults().badSpot(35'199, FileError::NotReady);
-        auto& keys = run.host.keyboard;
-        keys.pressScan(scan::F2);
-        typeField(keys, "0");
-        typeField(keys, "39999");
-        keys.press('n')
-            .press(keycode::Enter)
+        startPrint(run, "0", "39999", 'n')
             .idle(63 * 55)
             .checkpoint([&] { run.host.files().faults().clear(); })
             .press(keycode::Enter)

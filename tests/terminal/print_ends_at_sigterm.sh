@@ -16,21 +16,8 @@ with_printer() {
     chmod +x "$WORK/with-printer"
     ZEPHYRA="$WORK/with-printer"
 }
-fifo_held() {
-    perl -e 'use Fcntl; sysopen(my $f, $ARGV[0], O_RDONLY | O_NONBLOCK) or die "$!";
-        my $n = pack("L", 0); ioctl($f, 0x541B, $n) or die "$!"; print unpack("L", $n)' \
-        "$WORK/printer"
-}
-fifo_full() { [[ $(fifo_held) -ge 48000 ]]; }
-
-start_print() {
-    start_zephyra 80 25
-    wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
-    tm send-keys -t zephyra Enter
-    wait_for_text "FILE = C:\\BIG.BIN"
-    open_print_prompt 19999 n
-    tm send-keys -t zephyra Enter
-}
+# Full: a FIFO takes sixteen writes of a page (some 3,100 bytes here) and no more.
+fifo_full() { [[ $(fifo_held "$WORK/printer") -ge 48000 ]]; }
 
 # SIGTERM, then the program is gone within a second (a wait on the printer lasts up to 5 s), with
 # exit code 143 and the terminal restored.
@@ -48,13 +35,13 @@ end_with_sigterm() {
 
 zephyra=$ZEPHYRA
 with_printer "$zephyra" "$WORK/printer"
-start_print
+start_print_of_big_bin 19999
 eventually fifo_full || fail "the print never filled the FIFO"
 end_with_sigterm "a FIFO nobody reads"
 
 restart_terminal
 with_printer "$zephyra" "|echo \$\$ >'$WORK/job'; cat >/dev/null; exec sleep 600"
-start_print
+start_print_of_big_bin 19999
 eventually test -s "$WORK/job" || fail "the job command did not start"
 end_with_sigterm "a job command that does not end"
 job=$(cat "$WORK/job")

@@ -20,26 +20,15 @@ start_reader() {
         mv "$WORK/printed.tmp" "$WORK/printed"
     ) &
 }
-# How many bytes the FIFO holds that nobody has read.
-fifo_held() {
-    perl -e 'use Fcntl; sysopen(my $f, $ARGV[0], O_RDONLY | O_NONBLOCK) or die "$!";
-        my $n = pack("L", 0); ioctl($f, 0x541B, $n) or die "$!"; print unpack("L", $n)' \
-        "$WORK/printer"
-}
 # Full: a FIFO takes sixteen writes of a page (some 3,100 bytes here) and no more.
-fifo_full() { [[ $(fifo_held) -ge 48000 ]]; }
+fifo_full() { [[ $(fifo_held "$WORK/printer") -ge 48000 ]]; }
 ready_gone() { ! shows "PLEASE READY"; }
 
 # Starts the program and the print, and waits until the print waits on the full FIFO.
 print_into_full_fifo() {
     start_reader
-    start_zephyra 80 25
-    wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
-    tm send-keys -t zephyra Enter
-    wait_for_text "FILE = C:\\BIG.BIN"
-    open_print_prompt 19999 n
-    tm send-keys -t zephyra Enter
-    eventually fifo_full || fail "the print never filled the FIFO: $(fifo_held)"
+    start_print_of_big_bin 19999
+    eventually fifo_full || fail "the print never filled the FIFO: $(fifo_held "$WORK/printer")"
 }
 
 print_into_full_fifo
