@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     const std::string floor = fs::absolute(argv[2]).string();
     const auto made = makeTempDirectory();
     if (!made) return 1;
-    const fs::path dir = *made;
+    const fs::path& dir = *made;
     writeRandomFile(dir / "BIG.BIN", fileSize, absent);
     writeMatchEvery100(dir / "MATCHES.BIN", fileSize);
     grepMillis(dir / "BIG.BIN");  // the file in the page cache

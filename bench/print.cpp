@@ -1,8 +1,9 @@
 // What a print costs: the real program on a pseudo-terminal prints the whole of a 9,999,999-byte
 // file, then a range of 1,000,000 bytes in it, in ASCII mode (values only) to --printer FILE,
 // timed from the Enter at the printer prompt to the last byte in the file; against each, the same
-// bytes written to a file with one write per page, in the same run. Then a print is ended with
-// Esc: the time from the Esc to the screen coming back, and the rows that went out.
+// bytes written to a file with one write per page, in the same run, and the least a print does to
+// make and write them. Then a print is ended with Esc: the time from the Esc to the screen coming
+// back, and the rows that went out.
 // Usage: bench_print <path to zephyra>
 #include <fcntl.h>
 #include <poll.h>
@@ -72,8 +73,8 @@ std::vector<std::string> expectedPages(const std::string& bytes, const PrintCase
 }
 
 // Into a new file, as the program's print goes: emptying the file of the run before would count
-// the freeing of its pages. With a source, each write follows the seek and the read of the page's
-// bytes in it, the system calls the program makes for a page.
+// the freeing of its pages. With a source, each write follows a seek and a read of the page's
+// bytes in it, as a print that read its pages one by one would make them.
 double writePages(const fs::path& path, const std::vector<std::string>& pages,
                   const fs::path& source = {}, long long first = 0) {
     fs::remove(path);
@@ -92,6 +93,45 @@ double writePages(const fs::path& path, const std::vector<std::string>& pages,
     }
     ::close(fd);
     if (in >= 0) ::close(in);
+    return millisBetween(begun, Steady::now());
+}
+
+// The least a print does, in this process: the file read 64 pages at a time, each page's rows
+// made in one buffer as the program makes them, one write per page into a new file. What it leaves
+// out is the program's look at the keyboard between two rows and the way of the Enter to it.
+double printInProcess(const fs::path& path, const fs::path& source, const PrintCase& range) {
+    fs::remove(path);
+    const auto begun = Steady::now();
+    const int in = ::open(source.c_str(), O_RDONLY);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    constexpr long long perPage = 10 * printed::rowsPerPage;
+    const std::string header =
+        printed::pageHeader("C:\\BIG.BIN", DisplayMode::Ascii, printed::Characters::Left);
+    const std::string nextHeader = std::string(printed::pageBreak) + header;
+    printed::RowWriter rows(range.first, DisplayMode::Ascii, printed::Characters::Left);
+    std::string page(nextHeader.size() + printed::rowsPerPage * rows.rowLength(), '\0');
+    std::string block(64 * perPage, '\0');
+    for (long long at = range.first; at <= range.last; at += static_cast<long long>(block.size())) {
+        const ssize_t got = ::pread(in, block.data(), block.size(), at);
+        if (got <= 0) return -1;
+        const auto bytes = std::string_view(block).substr(
+            0, static_cast<std::size_t>(std::min<long long>(got, range.last + 1 - at)));
+        for (std::size_t from = 0; from < bytes.size(); from += perPage) {
+            const std::string_view opening = at + static_cast<long long>(from) == range.first
+                                                 ? std::string_view(header)
+                                                 : std::string_view(nextHeader);
+            opening.copy(page.data(), opening.size());
+            std::size_t length = opening.size();
+            const std::string_view pageBytes = bytes.substr(from, perPage);
+            for (std::size_t row = 0; row < pageBytes.size(); row += 10) {
+                rows.write(page.data() + length, pageBytes.substr(row, 10));
+                length += rows.rowLength();
+            }
+            if (::write(fd, page.data(), length) != static_cast<ssize_t>(length)) return -1;
+        }
+    }
+    ::close(fd);
+    ::close(in);
     return millisBetween(begun, Steady::now());
 }
 
@@ -185,17 +225,17 @@ double median(std::vector<double> values) {
 // Prints the range with the program and writes its pages, runs times each, alternately.
 bool measure(const fs::path& zephyra, const fs::path& dir, const std::string& bytes,
              const PrintCase& range) {
-    const auto formatBegun = Steady::now();
     const std::vector<std::string> pages = expectedPages(bytes, range);
-    const double formatMillis = millisBetween(formatBegun, Steady::now());
     std::string want;
     for (const std::string& page : pages)
         want += page;
-    std::vector<double> baseline, reading, printing;
+    std::vector<double> baseline, reading, least, printing;
     bool exact = true;
     for (int run = 0; run < runs; ++run) {
         baseline.push_back(writePages(dir / "baseline.prn", pages));
         reading.push_back(writePages(dir / "baseline.prn", pages, dir / "BIG.BIN", range.first));
+        least.push_back(printInProcess(dir / "baseline.prn", dir / "BIG.BIN", range));
+        exact = exact && contents(dir / "baseline.prn") == want;
         const fs::path out = dir / "out.prn";
         fs::remove(out);
         PtyProgram program(zephyra, dir, out);
@@ -216,7 +256,8 @@ bool measure(const fs::path& zephyra, const fs::path& dir, const std::string& by
                 median(printing), runs, exact ? "" : "  OUTPUT DIFFERS");
     std::printf("  the same bytes, one write per page:    %8.1f ms\n", median(baseline));
     std::printf("  each after a seek and a read of 550:   %8.1f ms\n", median(reading));
-    std::printf("  (formatting those pages in memory:     %8.1f ms)\n", formatMillis);
+    std::printf("  the least a print does, in-process:    %8.1f ms (ratio %.2f)\n", median(least),
+                median(least) / median(baseline));
     std::printf("  ratio:                                 %8.2f\n",
                 median(printing) / median(baseline));
     return exact;

@@ -6,8 +6,6 @@
 // terminal does, and on one that answers nothing. Then the CPU time while the menu waits.
 // Usage: bench_terminal <path to zephyra> <path to bench_floor> [idle seconds, 10 unless given;
 // 0 for none] [terminal types, every one unless given]...
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>

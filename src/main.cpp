@@ -70,7 +70,8 @@ int runOnTerminal(zephyra::TerminalModes& modes, const zephyra::CommandLine& lin
     HostClock clock;
     HostSpeaker speaker(terminal, line.quiet);
     HostEquipment equipment(display.depth() == ColourDepth::Monochrome, diskDrives);
-    HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")));
+    HostPrinter printer(std::move(printerDestination), programSearchPath(std::getenv("PATH")),
+                        terminal.signals().readEnd());
     // The journal keeps the host's own files, whichever file system the run sees.
     const std::unique_ptr<ChangeJournal> journal = journalForRun(line, hostFiles);
     Platform platform{display, keyboard, clock, speaker, equipment, *files, std::move(commandTail),

@@ -68,7 +68,8 @@ class Equipment {
 };
 
 // The printer. Each print is one job: it begins with its title, its output is sent piece by piece,
-// then the job is ended.
+// then the job is ended. The waits on the printer are short, so that the keyboard can be looked at
+// between two of them; each ends early when a key or a signal comes.
 class Printer {
   public:
     enum class Job { Done, Sending, Failed };
@@ -77,9 +78,11 @@ class Printer {
     // Begins a print: its job carries the title (the printed file's name) where the printer lists
     // its jobs.
     virtual void begin(std::string_view title) = 0;
-    // Sends the next piece of the print. False when the printer did not take all of it: the same
-    // piece is to be sent again, and the printer goes on from where it stopped.
-    virtual bool send(std::string_view output) = 0;
+    // Sends the next piece of the print, waiting up to waitMs for the printer to take it. Done:
+    // all of it was taken. Sending: the printer is still taking it (call again with the same
+    // piece). Failed: the printer took nothing for too long, or refused it; the same piece is to be
+    // sent again. Either way the printer goes on from where it stopped.
+    virtual Job send(std::string_view output, int waitMs) = 0;
     // Ends the job so that its output reaches the printer, waiting up to waitMs for that.
     // Sending: it is still on its way (call again). Failed: it did not get there, and the next
     // call sends the whole job again.
@@ -92,7 +95,7 @@ class Printer {
 class AbsentPrinter final : public Printer {
   public:
     void begin(std::string_view) override {}
-    bool send(std::string_view) override { return false; }
+    Job send(std::string_view, int) override { return Job::Failed; }
     Job finish(int) override { return Job::Failed; }
     void cancel() override {}
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "context/Context.h"
 #include "print/PrintLayout.h"
@@ -18,8 +20,8 @@ namespace {
 constexpr int startRow = 11;
 constexpr int endRow = 12;
 constexpr int fieldColumn = 63;
-// How long one look at a job on its way to the printer may wait before the keyboard is polled.
-constexpr int jobWaitMs = 100;
+// How long one wait on the printer may last before the keyboard is polled.
+constexpr int printerWaitMs = 100;
 
 struct ByteRange {
     long long start = 0;
@@ -188,40 +190,39 @@ class PrintJob {
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
-    // False when the print was cancelled in the fault window.
+    // Sends a piece of the print. False when the print was cancelled: in the fault window, or
+    // with Esc while the printer was taking its time.
     bool send(std::string_view output) {
-        while (!printer_.send(output)) {
-            if (!printerNotReady(ctx_)) return giveUp();
-        }
-        return true;
+        return untilDone([&] { return printer_.send(output, printerWaitMs); });
     }
 
     // Hands what was sent on to the printer, with the fault window until it gets there or the
     // print is cancelled. Esc while it is on its way stops it.
     void end() {
-        while (open_) {
-            switch (printer_.finish(jobWaitMs)) {
+        if (open_ && untilDone([&] { return printer_.finish(printerWaitMs); })) open_ = false;
+    }
+
+  private:
+    // Repeats a step on the printer until it is done: after a failure once the fault window's
+    // Enter asks for it, after a wait once the keyboard has been polled (where a key other than
+    // Esc is dropped). False when the print was given up.
+    template <class Step>
+    bool untilDone(Step step) {
+        for (;;) {
+            switch (step()) {
                 case Printer::Job::Done:
-                    open_ = false;
-                    return;
+                    return true;
                 case Printer::Job::Failed:
-                    if (!printerNotReady(ctx_)) {
-                        giveUp();
-                        return;
-                    }
+                    if (!printerNotReady(ctx_)) return giveUp();
                     break;
                 case Printer::Job::Sending:
                     ctx_.screen.showWhileWaiting();
-                    if (ctx_.screen.pollKey().is(keycode::Esc)) {
-                        giveUp();
-                        return;
-                    }
+                    if (ctx_.screen.pollKey().is(keycode::Esc)) return giveUp();
                     break;
             }
         }
     }
 
-  private:
     bool giveUp() {
         printer_.cancel();
         open_ = false;
@@ -233,20 +234,75 @@ class PrintJob {
     bool open_ = true;
 };
 
+// How many pages one read of the viewed file takes in: tens of kilobytes a read, not one page.
+constexpr long long pagesPerRead = 64;
+
+// The viewed file's bytes for the pages of a print, read many pages at a time. A read that fails
+// part way keeps the bytes it read before the failure, and the page that reaches the failure meets
+// it as if that page had been read alone: the disk window, then (after Enter) the page read again.
+class PageReader {
+  public:
+    PageReader(Context& ctx, long long perPage) : ctx_(ctx), perPage_(perPage) {}
+
+    // count bytes from offset, fewer only where the file ends; remaining: the bytes of the range
+    // from offset on, which the read may take in for the pages that follow.
+    std::string_view page(long long offset, long long count, long long remaining) {
+        for (;;) {
+            if (filled_ && offset >= start_ && offset + count <= start_ + asked_) {
+                const auto from = static_cast<std::size_t>(offset - start_);
+                const std::size_t upTo = from + static_cast<std::size_t>(count);
+                if (upTo <= got_ || failure_ == FileError::None)
+                    return std::string_view(block_).substr(from,
+                                                           std::clamp(got_, from, upTo) - from);
+                ctx_.viewing.fileOp = ViewedFileOp::PrintRead;
+                filled_ = false;
+                viewedFileFailed(ctx_, failure_);
+            }
+            read(offset, std::min(remaining, pagesPerRead * perPage_));
+        }
+    }
+
+  private:
+    void read(long long offset, long long count) {
+        block_.resize(static_cast<std::size_t>(count));
+        ctx_.viewing.fileOp = ViewedFileOp::PrintRead;
+        const FileResult<std::size_t> got = ctx_.platform.files.readAt(
+            *ctx_.viewing.viewedFile, static_cast<std::uint64_t>(offset),
+            std::span(reinterpret_cast<std::uint8_t*>(block_.data()), block_.size()));
+        ctx_.viewing.fileOp = ViewedFileOp::None;
+        start_ = offset;
+        asked_ = count;
+        got_ = got.value;
+        failure_ = got.error;
+        filled_ = true;
+    }
+
+    Context& ctx_;
+    long long perPage_;
+    std::string block_;
+    bool filled_ = false;
+    long long start_ = 0;  // where the block begins in the file
+    long long asked_ = 0;
+    std::size_t got_ = 0;  // its bytes read, all those asked unless the file ended or failed
+    FileError failure_ = FileError::None;
+};
+
 enum class Printing { GoesOn, Ends };
 
-// One page: its header, then its rows, the keyboard polled between two rows. The rows printed
-// before an Esc are sent all the same.
-Printing printPage(Context& ctx, PrintJob& job, std::string& out, std::string_view header,
-                   long long rowStart, std::string_view bytes, printed::Characters characters) {
-    const DisplayMode mode = ctx.grid.displayMode;
+// One page: its opening (the header, after a form feed from the second page on), then its rows,
+// the keyboard polled between two rows, made in the page's buffer. The rows printed before an
+// Esc are sent all the same.
+Printing printPage(Context& ctx, PrintJob& job, std::string& page, std::string_view opening,
+                   printed::RowWriter& rows, std::string_view bytes) {
     const auto perRow = static_cast<std::size_t>(ctx.grid.bytesPerRow);
     const std::size_t perPage = perRow * printed::rowsPerPage;
-    out += header;
+    opening.copy(page.data(), opening.size());
+    std::size_t length = opening.size();
     Printing next = Printing::GoesOn;
     for (std::size_t at = 0; at < bytes.size(); at += perRow) {
-        printed::appendRow(out, rowStart + static_cast<long long>(at), bytes.substr(at, perRow),
-                           mode, characters);
+        rows.write(page.data() + length,
+                   std::string_view(bytes.data() + at, std::min(perRow, bytes.size() - at)));
+        length += rows.rowLength();
         if (bytes.size() < perPage && at + perRow >= bytes.size()) {
             next = Printing::Ends;
             break;
@@ -257,12 +313,12 @@ Printing printPage(Context& ctx, PrintJob& job, std::string& out, std::string_vi
         }
     }
     if (bytes.empty()) next = Printing::Ends;
-    if (!job.send(out)) return Printing::Ends;
+    if (!job.send(std::string_view(page.data(), length))) return Printing::Ends;
     return next;
 }
 
-// The pages of the range, widened to whole rows, one file read each. The last row ends with the
-// file as the viewer knows it, so that no byte beyond the handled length is ever printed.
+// The pages of the range, widened to whole rows. The last row ends with the file as the viewer
+// knows it, so that no byte beyond the handled length is ever printed.
 void printPages(Context& ctx, PrintJob& job, const ByteRange& range,
                 printed::Characters characters) {
     const long long perRow = ctx.grid.bytesPerRow;
@@ -272,14 +328,17 @@ void printPages(Context& ctx, PrintJob& job, const ByteRange& range,
     long long remaining = std::max(0LL, limit - rowStart);
     const std::string header =
         printed::pageHeader(viewedFileName(ctx), ctx.grid.displayMode, characters);
-    std::string out;
+    const std::string nextHeader = std::string(printed::pageBreak) + header;
+    printed::RowWriter rows(rowStart, ctx.grid.displayMode, characters);
+    std::string page(nextHeader.size() + printed::rowsPerPage * rows.rowLength(), '\0');
+    PageReader reader(ctx, perPage);
     // An empty file still prints the header of its one page.
     for (bool firstPage = true; firstPage || remaining > 0; firstPage = false) {
-        const std::string bytes = readBytes(
-            ctx, rowStart, static_cast<int>(std::min(perPage, remaining)), ViewedFileOp::PrintRead);
-        out.clear();
-        if (!firstPage) out += printed::pageBreak;
-        if (printPage(ctx, job, out, header, rowStart, bytes, characters) == Printing::Ends) return;
+        const std::string_view bytes =
+            reader.page(rowStart, std::min(perPage, remaining), remaining);
+        if (printPage(ctx, job, page, firstPage ? header : nextHeader, rows, bytes) ==
+            Printing::Ends)
+            return;
         rowStart += perPage;
         remaining -= perPage;
     }

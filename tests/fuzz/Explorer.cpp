@@ -564,7 +564,7 @@ Action Explorer::policy(const Observation& now, const Content* viewed) {
             if (chance(30)) {
                 Action action;
                 action.kind = Action::Kind::PrinterFault;
-                action.printer = static_cast<Action::Printer>(below(3));
+                action.printer = static_cast<Action::Printer>(below(4));
                 action.after = static_cast<int>(below(3));
                 action.times = static_cast<int>(1 + below(2));
                 return action;

@@ -231,6 +231,9 @@ class Runner {
                         case Action::Printer::KeepSending:
                             printer.keepSending(action.times);
                             break;
+                        case Action::Printer::HoldSends:
+                            printer.holdSends(action.after, action.times);
+                            break;
                     }
                     checker_->mark(Reach::PrinterFault);
                 });
@@ -334,11 +337,12 @@ std::string describe(const Action& action) {
         case Action::Kind::SizeLimit:
             return "sizeLimit(" + std::to_string(action.limit) + ")";
         case Action::Kind::PrinterFault: {
-            constexpr const char* names[] = {"failSends", "failFinishes", "keepSending"};
+            constexpr const char* names[] = {"failSends", "failFinishes", "keepSending",
+                                             "holdSends"};
+            const bool after = action.printer == Action::Printer::FailSends ||
+                               action.printer == Action::Printer::HoldSends;
             return std::string("printer.") + names[static_cast<int>(action.printer)] + "(" +
-                   (action.printer == Action::Printer::FailSends
-                        ? std::to_string(action.after) + ", "
-                        : std::string()) +
+                   (after ? std::to_string(action.after) + ", " : std::string()) +
                    std::to_string(action.times) + ")";
         }
     }

@@ -34,7 +34,7 @@ struct Action {
         Relink,
         SizeLimit
     };
-    enum class Printer { FailSends, FailFinishes, KeepSending };
+    enum class Printer { FailSends, FailFinishes, KeepSending, HoldSends };
     Kind kind = Kind::Key;
     Key key;
     std::string bytes;  // Bytes: the terminal's bytes

@@ -399,6 +399,30 @@ TEST_F(HostFiles, AShortWriteWritesItsPartAndReportsDiskFull) {
     EXPECT_EQ(contents("OUT.BIN"), "abcXY");
 }
 
+// A bad spot fails every positioned read that asks for its byte, after the bytes before it, as a
+// damaged disk does; a read that stops short of it, or starts after it, goes through.
+TEST_F(HostFiles, ABadSpotFailsThePositionedReadsThatReachIt) {
+    make("ONE.BIN", "0123456789");
+    const FileHandle one = files->open("C:\\ONE.BIN", OpenMode::Read).value;
+    std::array<std::uint8_t, 4> four{};
+    const auto readAt = [&](std::uint64_t offset) {
+        const FileResult<std::size_t> got = files->readAt(one, offset, four);
+        const std::string bytes(four.begin(),
+                                four.begin() + static_cast<std::ptrdiff_t>(got.value));
+        return got.ok() ? bytes : bytes + " failed";
+    };
+    files->faults().badSpot(6, FileError::NotReady);
+    EXPECT_EQ(readAt(4), "45 failed");
+    EXPECT_EQ(readAt(6), " failed");
+    EXPECT_EQ(readAt(4), "45 failed") << "every time";
+    EXPECT_EQ(readAt(2), "2345");
+    EXPECT_EQ(readAt(7), "789");
+    EXPECT_EQ(files->faults().taken(FileOp::Read), 3);
+    files->faults().clear();
+    EXPECT_EQ(readAt(4), "4567");
+    files->close(one);
+}
+
 // Every name that reaches one host file gives its identity: an alias, a second drive, a symbolic
 // link, an open handle and the directory listing alike.
 TEST_F(HostFiles, NamesHandlesAndEntriesOfOneFileShareItsIdentity) {

@@ -57,7 +57,8 @@ std::vector<std::string> randomHostNames(std::uint32_t seed) {
                 // Each pick in a statement of its own: the operands of + are evaluated in no
                 // order the language fixes, so that the names would depend on the compiler.
                 const std::string& extension = extensions[pick(6)];
-                name = stem + " " + std::to_string(pick(2000)) + "." + extension;
+                name = stem;
+                name += " " + std::to_string(pick(2000)) + "." + extension;
                 break;
             }
             case 2: {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "platform/HostSignal.h"
 #include "platform/scripted/FaultInjector.h"
 #include "viewer/ViewerFixture.h"
 
@@ -32,14 +34,20 @@ void typeField(scripted::ScriptedKeyboard& keys, std::string_view digits) {
 }
 
 // The whole dialogue from the viewer: F2, the range, the answer to the characters question,
-// Enter at the printer prompt; then polls enough for the rows between which the keyboard is
-// looked at (what is left over is taken by the viewer's wait).
-void printKeys(ProgramRun& run, std::string_view start, std::string_view end, char answer) {
+// Enter at the printer prompt.
+scripted::ScriptedKeyboard& startPrint(ProgramRun& run, std::string_view start,
+                                       std::string_view end, char answer) {
     auto& keys = run.host.keyboard;
     keys.pressScan(scan::F2);
     typeField(keys, start);
     typeField(keys, end);
-    keys.press(static_cast<std::uint8_t>(answer)).press(keycode::Enter).idle(2000);
+    return keys.press(static_cast<std::uint8_t>(answer)).press(keycode::Enter);
+}
+
+// The same, then polls enough for the rows between which the keyboard is looked at (what is left
+// over is taken by the viewer's wait).
+void printKeys(ProgramRun& run, std::string_view start, std::string_view end, char answer) {
+    startPrint(run, start, end, answer).idle(5000);
 }
 
 std::string printOf(std::string_view content, std::string_view start, std::string_view end,
@@ -335,6 +343,64 @@ TEST(Print, PrinterFaultsAreRetriedUntilTheOutputGetsThrough) {
     }
 }
 
+// While the printer takes its time with a page, the keyboard is polled between two waits: a key
+// other than Esc is dropped and the print goes on whole, with no fault window; Esc gives it up.
+TEST(Print, KeysWhileThePrinterTakesItsTimeAreDroppedButEsc) {
+    const std::string bytes = countingBytes(1200);
+    const std::string undisturbed = printOf(bytes, "0", "1199", 'n');
+    for (const bool esc : {false, true}) {
+        ProgramRun run;
+        loadFromCommandLine(run, bytes);
+        run.host.printer.holdSends(1, 3);
+        // The rows of the first two pages, then the waits on the second.
+        auto& keys = startPrint(run, "0", "1199", 'n').idle(2 * 55);
+        if (esc) {
+            keys.press(keycode::Esc).checkpoint([&] {
+                EXPECT_EQ(run.ctx().screen.windowDepth(), 0);
+            });
+        } else {
+            keys.press('x')
+                .checkpoint([&] { EXPECT_NE(run.text(16, 7, 65), notReadyText); })
+                .press(keycode::Enter)
+                .press('q');
+        }
+        keys.idle(200);
+        run.run();
+        if (esc) {
+            EXPECT_TRUE(run.host.printer.jobs.empty());
+            EXPECT_EQ(run.host.printer.cancels, 1);
+        } else {
+            EXPECT_EQ(run.host.printer.jobs, std::vector<std::string>{undisturbed});
+            EXPECT_EQ(run.host.printer.cancels, 0);
+        }
+    }
+}
+
+// The host ending the program during a print gives the job up wherever the print is: between two
+// rows, while the printer takes its time with a page, while the job is on its way. Nothing of the
+// job reaches the printer.
+TEST(Print, EndingSignalGivesTheJobUp) {
+    enum class At { Rows, PageWait, JobWait };
+    for (const At at : {At::Rows, At::PageWait, At::JobWait}) {
+        ProgramRun run;
+        loadFromCommandLine(run, countingBytes(at == At::JobWait ? 100 : 1200));
+        if (at == At::PageWait) run.host.printer.holdSends(0, 2);
+        if (at == At::JobWait) run.host.printer.keepSending(3);
+        // The polls before the one that finds the signal: 30 rows, one page, the ten rows of the
+        // one short page (no poll after the last).
+        startPrint(run, "0", at == At::JobWait ? "99" : "1199", 'n')
+            .idle(at == At::Rows       ? 30
+                  : at == At::PageWait ? 55
+                                       : 9)
+            .checkpoint([] { throw HostSignal{SIGTERM}; });
+        EXPECT_THROW(run.run(), HostSignal);
+        EXPECT_TRUE(run.host.printer.jobs.empty()) << static_cast<int>(at);
+        EXPECT_TRUE(run.host.printer.pending.empty()) << static_cast<int>(at);
+        EXPECT_EQ(run.host.printer.cancels, 1) << static_cast<int>(at);
+        EXPECT_EQ(run.host.printer.sends, at == At::Rows ? 0 : 1) << static_cast<int>(at);
+    }
+}
+
 TEST(Print, JobOnItsWayCanBeStoppedWithEsc) {
     ProgramRun run;
     loadFromCommandLine(run, countingBytes(100));
@@ -374,27 +440,58 @@ TEST(Print, FailedPageReadIsRetriedAndPrintedWhole) {
     EXPECT_EQ(run.host.printer.jobs, std::vector<std::string>{undisturbed});
 }
 
-TEST(Print, ViewingGivenUpInTheDiskWindowStillSendsThePagesPrinted) {
-    ProgramRun run;
-    loadFromCommandLine(run, countingBytes(1200));
-    auto& keys = run.host.keyboard;
-    keys.pressScan(scan::F2);
-    typeField(keys, "0");
-    typeField(keys, "1199");
-    // The first page polls after each of its 55 rows; the second page's read then fails.
-    keys.press('n')
-        .press(keycode::Enter)
-        .idle(54)
-        .checkpoint([&] { run.host.files().faults().fail(FileOp::Read, FileError::NotReady); })
-        .idle()
-        .press(keycode::Esc)
-        .checkpoint([&] {
-            EXPECT_EQ(run.text(9, 32, 26), "  F1 = View/Edit/Extract  ");
-            EXPECT_FALSE(run.ctx().viewing.viewedFile);
-        });
-    run.run();
-    ASSERT_EQ(run.host.printer.jobs.size(), 1u);
-    EXPECT_EQ(count(run.host.printer.jobs[0], "\r\n"), 6u + 55u);
+// The print as far as the first count pages of it.
+std::string firstPages(const std::string& print, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t page = 0; page < count; ++page)
+        end = print.find('\f', end + 1);
+    return print.substr(0, count == 0 ? 0 : end);
+}
+
+// A bad spot on the disk fails the read of the page that holds it, however the file is read: the
+// pages before it are printed first, then the disk window shows; Esc there gives up the viewing
+// and still sends those pages.
+TEST(Print, BadSpotFailsThePageThatHoldsIt) {
+    const std::string bytes = countingBytes(40'000);
+    const std::string undisturbed = printOf(bytes, "0", "39999", 'n');
+    const struct {
+        std::uint64_t spot;
+        std::size_t pagesBefore;
+    } cases[] = {{0, 0}, {549, 0}, {550, 1}, {35'199, 63}, {35'200, 64}, {39'999, 72}};
+    for (const auto& c : cases) {
+        ProgramRun run;
+        loadFromCommandLine(run, bytes);
+        // Armed once the first page is shown: the viewer's own reads would meet it too.
+        run.host.keyboard.checkpoint(
+            [&] { run.host.files().faults().badSpot(c.spot, FileError::NotReady); });
+        startPrint(run, "0", "39999", 'n')
+            .idle(static_cast<int>(c.pagesBefore) * 55)
+            .checkpoint([&] {
+                EXPECT_EQ(run.text(12, 7, 60).rfind("  DISK NOT READY", 0), 0u) << c.spot;
+                EXPECT_EQ(run.ctx().viewing.fileOp, ViewedFileOp::PrintRead);
+                EXPECT_TRUE(run.host.printer.pending == firstPages(undisturbed, c.pagesBefore))
+                    << c.spot;
+            })
+            .press(keycode::Esc)
+            .checkpoint([&] { EXPECT_FALSE(run.ctx().viewing.viewedFile); });
+        run.run();
+        ASSERT_EQ(run.host.printer.jobs.size(), 1u) << c.spot;
+        EXPECT_TRUE(run.host.printer.jobs[0] == firstPages(undisturbed, c.pagesBefore)) << c.spot;
+    }
+    {
+        // Mended, the page is read again and the print goes on whole.
+        ProgramRun run;
+        loadFromCommandLine(run, bytes);
+        run.host.keyboard.checkpoint(
+            [&] { run.host.files().faults().badSpot(35'199, FileError::NotReady); });
+        startPrint(run, "0", "39999", 'n')
+            .idle(63 * 55)
+            .checkpoint([&] { run.host.files().faults().clear(); })
+            .press(keycode::Enter)
+            .idle(5000);
+        run.run();
+        EXPECT_TRUE(run.host.printer.jobs == std::vector<std::string>{undisturbed});
+    }
 }
 
 }  // namespace

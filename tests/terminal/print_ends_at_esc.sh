@@ -16,12 +16,7 @@ printf '#!/bin/bash\nexec %q --printer %q big.bin\n' "$ZEPHYRA" "$WORK/printer" 
 chmod +x "$WORK/with-printer"
 ZEPHYRA="$WORK/with-printer"
 
-start_zephyra 80 25
-wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
-tm send-keys -t zephyra Enter
-wait_for_text "FILE = C:\\BIG.BIN"
-open_print_prompt 1999999 n
-tm send-keys -t zephyra Enter
+start_print_of_big_bin 1999999
 tm send-keys -t zephyra Escape
 touch "$WORK/read"
 ready_gone() { ! shows "PLEASE READY"; }

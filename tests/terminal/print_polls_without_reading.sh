@@ -1,6 +1,6 @@
 # The keyboard is polled between any two printed rows, and with no key typed and no signal come the
-# poll asks the system nothing: a print of 100,000 rows reads the file's 1,819 pages and little
-# else (the system counts every read call of the program in /proc/PID/io).
+# poll asks the system nothing: a print of 100,000 rows reads the file's 1,819 pages, many at a
+# time, and little else (the system counts every read call of the program in /proc/PID/io).
 source "$(dirname "$0")/support.bash" "$1"
 
 head -c 1000000 /dev/zero >"$WORK/run/big.bin"

@@ -146,6 +146,23 @@ open_print_prompt() {
     wait_for_text "PLEASE READY YOUR PRINTER AND PRESS"
 }
 
+# Starts the program, which has been given BIG.BIN to view, and prints the range from 0 to the byte
+# given (the last), without the characters: Enter at the printer prompt is sent.
+start_print_of_big_bin() {
+    start_zephyra 80 25
+    wait_for_text "ENTER STARTING BYTE POSITION WITHIN FILE: 0"
+    tm send-keys -t zephyra Enter
+    wait_for_text "FILE = C:\\BIG.BIN"
+    open_print_prompt "$1" n
+    tm send-keys -t zephyra Enter
+}
+
+# How many bytes the FIFO given holds that nobody has read.
+fifo_held() {
+    perl -e 'use Fcntl; sysopen(my $f, $ARGV[0], O_RDONLY | O_NONBLOCK) or die "$!";
+        my $n = pack("L", 0); ioctl($f, 0x541B, $n) or die "$!"; print unpack("L", $n)' "$1"
+}
+
 # From now on the program starts with a FILE argument (and any options before it), as a user
 # would type them.
 start_with_file_argument() {

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -24,33 +26,51 @@ namespace zephyra {
 
 namespace {
 
-// The first executable file called name in the directories of a PATH-like list.
-std::string findProgram(std::string_view name, std::string_view searchPath) {
+// The directories of a PATH-like list that name a place of their own: an empty or a relative
+// entry would look in whatever directory the program runs in, where anybody may have put an lp.
+std::vector<std::string_view> absoluteDirectories(std::string_view searchPath) {
+    std::vector<std::string_view> dirs;
     std::size_t from = 0;
     for (;;) {
         const std::size_t colon = searchPath.find(':', from);
-        std::string dir(searchPath.substr(from, colon - from));
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + std::string(name);
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (colon == std::string_view::npos) return {};
+        const std::string_view dir = searchPath.substr(from, colon - from);
+        if (dir.starts_with('/')) dirs.push_back(dir);
+        if (colon == std::string_view::npos) return dirs;
         from = colon + 1;
     }
 }
 
-// A file of nobody's name, gone with its last descriptor.
-int anonymousFile() {
-    const char* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+// The first executable file called name in those directories.
+std::string findProgram(std::string_view name, std::string_view searchPath) {
+    for (const std::string_view dir : absoluteDirectories(searchPath)) {
+        const std::string candidate = std::string(dir) + "/" + std::string(name);
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// A file of nobody's name in dir, gone with its last descriptor; -1 when none can be made there.
+int anonymousFileIn(const char* dir) {
     const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     std::string pattern = std::string(dir) + "/zephyra-print-XXXXXX";
     const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (named >= 0) ::unlink(pattern.c_str());
     return named;
+}
+
+// In TMPDIR; in the system's temporary directory when TMPDIR is not set, or names no directory
+// where a file can be made (missing, a file, not writable).
+int anonymousFile() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    for (const char* dir : {tmpdir, "/tmp", P_tmpdir}) {
+        if (dir == nullptr || *dir == '\0') continue;
+        if (const int fd = anonymousFileIn(dir); fd >= 0) return fd;
+    }
+    return -1;
 }
 
 // A pipe or FIFO whose reader went away fails the write with EPIPE instead of ending the program:
@@ -90,7 +110,10 @@ void makeSpoolerText(std::string_view output, std::string& text) {
 }  // namespace
 
 std::string programSearchPath(const char* pathVariable) {
-    if (pathVariable != nullptr) return pathVariable;
+    std::string kept;
+    for (const std::string_view dir : absoluteDirectories(pathVariable ? pathVariable : ""))
+        kept.append(kept.empty() ? "" : ":").append(dir);
+    if (!kept.empty()) return kept;
     std::string path(::confstr(_CS_PATH, nullptr, 0), '\0');
     if (path.empty()) return "/bin:/usr/bin";
     ::confstr(_CS_PATH, path.data(), path.size());
@@ -104,9 +127,11 @@ PrinterDestination printerDestination(const std::optional<std::string>& option) 
     return {PrinterDestination::Kind::File, *option};
 }
 
-HostPrinter::HostPrinter(PrinterDestination destination, std::string searchPath, int deviceWaitMs)
+HostPrinter::HostPrinter(PrinterDestination destination, std::string searchPath, int wakeFd,
+                         int deviceWaitMs)
     : destination_(std::move(destination)),
       searchPath_(std::move(searchPath)),
+      wakeFd_(wakeFd),
       deviceWaitMs_(deviceWaitMs) {}
 
 HostPrinter::~HostPrinter() {
@@ -136,13 +161,27 @@ void HostPrinter::begin(std::string_view title) {
     title_ = title;
 }
 
-bool HostPrinter::send(std::string_view output) {
-    if (output_ < 0 && !openOutput()) return false;
+// Sleeps until fd is ready for events, until the time given, or until a signal comes (the wake
+// descriptor readable, or the sleep interrupted: also the terminal's note that a key came).
+HostPrinter::Woken HostPrinter::waitFor(int fd, short events, Clock::time_point until) const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    struct pollfd watched[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready =
+        ::poll(watched, wakeFd_ >= 0 ? 2 : 1,
+               static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    if (ready < 0 || (wakeFd_ >= 0 && watched[1].revents != 0)) return Woken::ByEvent;
+    return ready == 0 ? Woken::ByTime : Woken::Ready;
+}
+
+Printer::Job HostPrinter::send(std::string_view output, int waitMs) {
+    if (output_ < 0 && !openOutput()) return Job::Failed;
     // Made again for a piece sent again, where the write goes on from where it stopped.
     if (destination_.kind == PrinterDestination::Kind::Spooler) {
         makeSpoolerText(output, text_);
         output = text_;
     }
+    // Set at the first wait, so that a piece taken at once costs no look at the clock.
+    std::optional<Clock::time_point> waitEnds;
     while (sentOfPiece_ < output.size()) {
         const char* const data = output.data() + sentOfPiece_;
         const std::size_t size = output.size() - sentOfPiece_;
@@ -150,15 +189,26 @@ bool HostPrinter::send(std::string_view output) {
                                                     : ::write(output_, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
-            struct pollfd watched = {output_, POLLOUT, 0};
-            if (::poll(&watched, 1, deviceWaitMs_) > 0) continue;
-            return false;
+            const Clock::time_point now = Clock::now();
+            if (!waitEnds) waitEnds = now + std::chrono::milliseconds(waitMs);
+            if (!stalledSince_) stalledSince_ = now;
+            const Clock::time_point notReady =
+                *stalledSince_ + std::chrono::milliseconds(deviceWaitMs_);
+            if (now >= notReady) {
+                stalledSince_.reset();
+                return Job::Failed;
+            }
+            if (now >= *waitEnds) return Job::Sending;
+            if (waitFor(output_, POLLOUT, std::min(notReady, *waitEnds)) == Woken::ByEvent)
+                return Job::Sending;
+            continue;
         }
-        if (written <= 0) return false;
+        if (written <= 0) return Job::Failed;
         sentOfPiece_ += static_cast<std::size_t>(written);
+        stalledSince_.reset();
     }
     sentOfPiece_ = 0;
-    return true;
+    return Job::Done;
 }
 
 bool HostPrinter::startJob() {
@@ -211,8 +261,9 @@ bool HostPrinter::startJob() {
 Printer::Job HostPrinter::waitForJob(int waitMs) {
     int status = 0;
     if (jobExit_ >= 0) {
-        struct pollfd watched = {jobExit_, POLLIN, 0};
-        if (::poll(&watched, 1, waitMs) <= 0) return Job::Sending;
+        if (waitFor(jobExit_, POLLIN, Clock::now() + std::chrono::milliseconds(waitMs)) !=
+            Woken::Ready)
+            return Job::Sending;
         while (::waitpid(job_, &status, 0) < 0 && errno == EINTR) {
         }
     } else {
@@ -259,6 +310,7 @@ void HostPrinter::closeOutput() {
     if (output_ >= 0) ::close(output_);
     output_ = -1;
     sentOfPiece_ = 0;
+    stalledSince_.reset();
 }
 
 }  // namespace zephyra

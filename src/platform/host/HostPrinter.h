@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -25,8 +26,9 @@ struct PrinterDestination {
 // The destination that --printer gives: "|COMMAND" or a file; the spooler without it.
 PrinterDestination printerDestination(const std::optional<std::string>& option);
 
-// Where lp is looked for: the PATH given (pathVariable, null when it is not set), else the
-// system's own search path, which never holds the current directory.
+// Where lp is looked for: the directories of the PATH given (pathVariable, null when it is not
+// set) that begin with /, never an empty or a relative entry, which would be the current
+// directory; the system's own search path when none is left.
 std::string programSearchPath(const char* pathVariable);
 
 // The printer on the host. A file takes each piece as it is sent. A job is gathered in a
@@ -40,20 +42,27 @@ std::string programSearchPath(const char* pathVariable);
 // screen shows for it, titled with the job's title (lp -t).
 class HostPrinter final : public Printer {
   public:
-    // searchPath: where to look for lp, as in PATH. A device or FIFO that takes nothing more for
-    // deviceWaitMs is not ready.
-    HostPrinter(PrinterDestination destination, std::string searchPath, int deviceWaitMs = 5000);
+    // searchPath: where to look for lp, as in PATH (its relative entries skipped). wakeFd, when not
+    // -1, becomes readable when a signal arrives (the signal pipe): every wait on the printer ends
+    // then, as it does when a signal interrupts it, so that the keyboard sees the signal at once. A
+    // device or FIFO that takes nothing more for deviceWaitMs is not ready.
+    HostPrinter(PrinterDestination destination, std::string searchPath, int wakeFd = -1,
+                int deviceWaitMs = 5000);
     ~HostPrinter() override;
     HostPrinter(const HostPrinter&) = delete;
     HostPrinter& operator=(const HostPrinter&) = delete;
 
     void begin(std::string_view title) override;
-    bool send(std::string_view output) override;
+    Job send(std::string_view output, int waitMs) override;
     Job finish(int waitMs) override;
     void cancel() override;
 
   private:
+    using Clock = std::chrono::steady_clock;
+    enum class Woken { Ready, ByTime, ByEvent };
+
     bool openOutput();
+    Woken waitFor(int fd, short events, Clock::time_point until) const;
     bool startJob();
     Job waitForJob(int waitMs);
     void endJobProcess();
@@ -61,6 +70,7 @@ class HostPrinter final : public Printer {
 
     PrinterDestination destination_;
     std::string searchPath_;
+    int wakeFd_;
     int deviceWaitMs_;
     std::string title_;
     std::string program_;  // the job's program, found when the job begins
@@ -70,6 +80,8 @@ class HostPrinter final : public Printer {
     // two system calls that hold the signal back on every page.
     bool pipeSignalPossible_ = true;
     std::size_t sentOfPiece_ = 0;
+    // Since when the output has taken nothing, while it takes nothing.
+    std::optional<Clock::time_point> stalledSince_;
     pid_t job_ = -1;
     int jobExit_ = -1;  // a descriptor that becomes readable when the job's process ends
 };

@@ -51,11 +51,16 @@ void FaultInjector::actBefore(FileOp op, std::function<void()> action, std::stri
     actions_.push_back({op, std::move(action), std::move(nameContains)});
 }
 
+void FaultInjector::badSpot(std::uint64_t offset, FileError kind, std::string nameContains) {
+    badSpot_ = BadSpot{offset, kind, std::move(nameContains)};
+}
+
 void FaultInjector::clear() {
     faults_.clear();
     shortWrite_.reset();
     actions_.clear();
     sizeLimit_.reset();
+    badSpot_.reset();
 }
 
 bool FaultInjector::pending(FileOp op) const {
@@ -86,6 +91,16 @@ std::optional<std::size_t> FaultInjector::takeShortWrite(std::string_view name) 
     const std::size_t bytes = shortWrite_->bytes;
     shortWrite_.reset();
     return bytes;
+}
+
+std::optional<std::pair<std::size_t, FileError>> FaultInjector::takeBadSpot(std::string_view name,
+                                                                            std::uint64_t offset,
+                                                                            std::size_t size) {
+    if (!badSpot_ || !nameFits(name, badSpot_->nameContains) || badSpot_->offset < offset ||
+        badSpot_->offset - offset >= size)
+        return std::nullopt;
+    ++taken_[static_cast<std::size_t>(FileOp::Read)];
+    return std::pair{static_cast<std::size_t>(badSpot_->offset - offset), badSpot_->kind};
 }
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(std::unique_ptr<FileSystem> inner)
@@ -196,7 +211,14 @@ FileResult<std::size_t> FaultInjectingFileSystem::readAt(FileHandle file, std::u
                                                          std::span<std::uint8_t> buffer) {
     if (auto fault = take(FileOp::Seek, file)) return {0, *fault};
     if (auto fault = take(FileOp::Read, file)) return {0, *fault};
-    return inner_->readAt(file, offset, buffer);
+    const auto found = files_.find(file);
+    if (found == files_.end()) return inner_->readAt(file, offset, buffer);
+    const auto spot = faults_.takeBadSpot(found->second.name, offset, buffer.size());
+    if (!spot) return inner_->readAt(file, offset, buffer);
+    const FileResult<std::size_t> before = inner_->readAt(file, offset, buffer.first(spot->first));
+    // A file that ends before the spot never reaches it.
+    if (!before.ok() || before.value < spot->first) return before;
+    return {before.value, spot->second};
 }
 
 FileError FaultInjectingFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {

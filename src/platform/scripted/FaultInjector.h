@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -34,7 +35,10 @@ class FaultInjector {
     // Another program acting at a given moment: action runs once, just before the next call of
     // op (on a DOS name containing nameContains, when given) is carried out or failed.
     void actBefore(FileOp op, std::function<void()> action, std::string nameContains = {});
-    // Takes back every fault, short write, action and size limit armed.
+    // Every positioned read that asks for the byte at offset reads the bytes before it and fails
+    // with kind, until cleared: a bad spot on the disk.
+    void badSpot(std::uint64_t offset, FileError kind, std::string nameContains = {});
+    // Takes back every fault, short write, action, size limit and bad spot armed.
     void clear();
     // Whether a fault for op is still waiting to be taken: a test's way to see that the program
     // did (or did not) reach an operation.
@@ -59,6 +63,11 @@ class FaultInjector {
     std::optional<FileError> take(FileOp op, std::string_view name);
     // Before a write: how many bytes it may really write.
     std::optional<std::size_t> takeShortWrite(std::string_view name);
+    // Before a positioned read of size bytes from offset: how many of them it may read, and the
+    // kind it then fails with, when it reaches the bad spot.
+    std::optional<std::pair<std::size_t, FileError>> takeBadSpot(std::string_view name,
+                                                                 std::uint64_t offset,
+                                                                 std::size_t size);
 
   private:
     struct Fault {
@@ -76,11 +85,17 @@ class FaultInjector {
         std::function<void()> action;
         std::string nameContains;
     };
+    struct BadSpot {
+        std::uint64_t offset;
+        FileError kind;
+        std::string nameContains;
+    };
     std::vector<Fault> faults_;
     std::vector<Action> actions_;
     std::optional<ShortWrite> shortWrite_;
     std::optional<std::uint64_t> sizeLimit_;
     int sizeLimitsMet_ = 0;
+    std::optional<BadSpot> badSpot_;
     std::array<int, fileOpCount> taken_{};
 };
 

@@ -69,16 +69,21 @@ Key ScriptedKeyboard::poll() {
     }
 }
 
-bool RecordingPrinter::send(std::string_view output) {
+Printer::Job RecordingPrinter::send(std::string_view output, int) {
     ++sends;
+    if (sendsUntilHold_ == 0 && sendHolds_ > 0) {
+        --sendHolds_;
+        return Job::Sending;
+    }
     if (sendsUntilFault_ == 0 && sendFaults_ > 0) {
         --sendFaults_;
         ++failedSends;
-        return false;
+        return Job::Failed;
     }
     if (sendsUntilFault_ > 0) --sendsUntilFault_;
+    if (sendsUntilHold_ > 0) --sendsUntilHold_;
     pending.append(output);
-    return true;
+    return Job::Done;
 }
 
 Printer::Job RecordingPrinter::finish(int) {

@@ -98,9 +98,14 @@ class RecordingPrinter final : public Printer {
     void failFinishes(int times) { finishFaults_ = times; }
     // Each job end first reports `times` waits while the job is still on its way.
     void keepSending(int times) { sendingWaits_ = times; }
+    // After `after` more sends that succeed, the next piece is taken only after `times` waits.
+    void holdSends(int after, int times) {
+        sendsUntilHold_ = after;
+        sendHolds_ = times;
+    }
 
     void begin(std::string_view title) override { title_ = title; }
-    bool send(std::string_view output) override;
+    Job send(std::string_view output, int waitMs) override;
     Job finish(int waitMs) override;
     void cancel() override;
 
@@ -115,6 +120,8 @@ class RecordingPrinter final : public Printer {
     std::string title_;
     int sendsUntilFault_ = -1;
     int sendFaults_ = 0;
+    int sendsUntilHold_ = -1;
+    int sendHolds_ = 0;
     int finishFaults_ = 0;
     int sendingWaits_ = 0;
     int waitsLeft_ = -1;

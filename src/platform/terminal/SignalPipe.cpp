@@ -150,9 +150,10 @@ void SignalPipe::stop() {
 
 bool SignalPipe::takeEvents() {
     if (!inputAnnounced_) return true;
-    const bool pending = hostEventPending != 0;
+    // Cleared only when set: what arrives after the look is left for the next one.
+    if (hostEventPending == 0) return false;
     hostEventPending = 0;
-    return pending;
+    return true;
 }
 
 }  // namespace zephyra
