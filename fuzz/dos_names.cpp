@@ -38,19 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(names::upper(dos) == dos);
         FUZZ_CHECK(names::DosName(dos) == entry.dos);
         FUZZ_CHECK(dosNames.insert(dos).second);
-        const std::uint32_t hostIndex = listing.hostIndex(entry);
-        FUZZ_CHECK(hostIndex < listing.hosts.size());
-        FUZZ_CHECK(hosts.insert(hostIndex).second);
+        // The id of a name the directory holds, and of no other entry's.
+        const std::uint32_t hostId = listing.hostIndex(entry);
+        FUZZ_CHECK(hosts.insert(hostId).second);
         if (i > 0) FUZZ_CHECK(listing.entries[i - 1].dos < entry.dos);
-        const std::string_view host = listing.hosts[hostIndex];
+        const std::string_view host = listing.hosts[hostId];
+        FUZZ_CHECK(seen.contains(std::string(host)));
         FUZZ_CHECK(listing.hostName(dos) == host);
         FUZZ_CHECK(listing.dosName(host) == dos);
     }
     // A host name that is itself a valid DOS name in upper case is never anything else.
-    for (std::size_t i = 0; i < listing.hosts.size(); ++i) {
-        const std::string host(listing.hosts[i]);
+    listing.hosts.forEach([&](names::HostNames::Id, std::string_view host) {
         if (names::isValid(host) && names::upper(host) == host)
             FUZZ_CHECK(listing.dosName(host) == host);
-    }
+    });
     return 0;
 }
